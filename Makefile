@@ -1,0 +1,51 @@
+# Thin wrapper: every target installs what is missing, configures and builds first.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+CMAKE_FLAGS ?=
+ifeq ($(CI),true)
+  CMAKE_FLAGS += -DTORVANE_WERROR=ON
+endif
+
+.PHONY: all deps configure build run test bench bench-render fuzz promo-demo clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake --preset default $(CMAKE_FLAGS) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@bash scripts/run-game
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake --preset release > /dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS)
+	@for b in $(BUILD)/release/bench/bench_*; do $$b; done
+
+# Fuzzes the cross-promotion descriptor parser for a bounded time (FUZZ_SECONDS), with clang.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake --preset fuzz > /dev/null
+	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_parse_response
+	@mkdir -p $(BUILD)/fuzz/corpus/parse_response
+	@$(BUILD)/fuzz/fuzz_parse_response -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+	  $(BUILD)/fuzz/corpus/parse_response fuzz/corpus/parse_response
+
+# Serves the sample cross-promotion descriptor and icons on 127.0.0.1 and starts the game on them.
+# The port is part of the sample descriptor's icon addresses.
+PROMO_PORT := 8765
+promo-demo: build
+	@python3 -m http.server $(PROMO_PORT) --bind 127.0.0.1 --directory assets/promo > /dev/null 2>&1 & \
+	  server=$$!; trap 'kill $$server 2> /dev/null' EXIT INT TERM; sleep 1; \
+	  bash scripts/run-game --config assets/promo/demo-config.json $(PROMO_ARGS)
+
+clean:
+	@rm -rf $(BUILD)

@@ -1,0 +1,65 @@
+// What both hosts share: command-line options, and an engine wired to real services
+// (SQLite store in the data folder, curl web client, device, deployment settings, event log).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/settings.h"
+#include "platform/settings_store.h"
+#include "platform/web.h"
+
+namespace app {
+
+struct HostOptions {
+  bool headless = false;
+  bool help = false;
+  bool has_shell_query = false;
+  bool autoplay = false;
+  bool fresh = false;    // start from an empty store (only with an explicit --data-dir)
+  bool lenient = false;  // scene load errors do not fail a script
+  std::string data_dir;
+  bool data_dir_given = false;
+  std::string config_file;
+  std::string start_scene;
+  std::string events_file;
+  std::string script_file;
+  std::string screenshot;
+  uint64_t seed = 1;
+  bool seed_given = false;
+  double seconds = 0;  // 0: until the script ends or the window closes
+  std::vector<std::string> rest;
+};
+
+// Parses argv; false with a message for an unknown or incomplete option.
+bool parse_options(int argc, char** argv, HostOptions& out, std::string& error);
+const char* usage();
+
+class Host {
+ public:
+  explicit Host(HostOptions options);
+  ~Host();
+  // Opens the data folder, the store and the services; false with a message when it cannot.
+  bool init(std::string& error);
+  platform::Engine& engine() { return *engine_; }
+  const HostOptions& options() const { return options_; }
+  // Loads the start scene (the option, or build index 0); false when it is missing.
+  bool load_start_scene(std::string& error);
+
+ private:
+  HostOptions options_;
+  std::unique_ptr<platform::Engine> engine_;
+  std::unique_ptr<platform::SqliteSettingsStore> sqlite_;
+  std::unique_ptr<platform::SettingsStore> recording_;
+  std::unique_ptr<platform::MemorySettingsStore> memory_;
+  std::unique_ptr<platform::CurlWebClient> web_;
+  std::unique_ptr<platform::Device> device_;
+};
+
+// The headless runner: a fixed 60 Hz clock, as fast as the machine goes. Returns the exit status.
+int run_headless(Host& host);
+
+}  // namespace app

@@ -1,0 +1,528 @@
+// Scenario script interpreter.
+#include "app/script.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/components.h"
+#include "platform/device.h"
+#include "platform/script_commands.h"
+#include "platform/settings_store.h"
+#include "platform/ui.h"
+#include "platform/web.h"
+
+namespace app {
+using namespace platform;
+
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size()) break;
+    std::string w;
+    if (line[i] == '"') {
+      ++i;
+      while (i < line.size() && line[i] != '"') {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '"') ++i;
+        w += line[i++];
+      }
+      ++i;
+    } else {
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) w += line[i++];
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+namespace {
+
+// The rest of a line after its first `n` words, trimmed (for names with spaces: load Main Menu).
+std::string rest_after(const std::string& raw, size_t n) {
+  size_t i = 0;
+  for (size_t k = 0; k < n; ++k) {
+    while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+    while (i < raw.size() && !std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+  }
+  while (i < raw.size() && std::isspace(static_cast<unsigned char>(raw[i]))) ++i;
+  std::string r = raw.substr(i);
+  while (!r.empty() && std::isspace(static_cast<unsigned char>(r.back()))) r.pop_back();
+  if (r.size() >= 2 && r.front() == '"' && r.back() == '"') r = r.substr(1, r.size() - 2);
+  return r;
+}
+
+bool parse_bool(const std::string& s, bool& out) {
+  if (s == "true" || s == "on") return out = true, true;
+  if (s == "false" || s == "off") return out = false, true;
+  return false;
+}
+
+// A value written in a script: JSON when it parses, else plain text.
+nlohmann::json parse_value(const std::string& s) {
+  auto j = nlohmann::json::parse(s, nullptr, false);
+  if (j.is_discarded()) return s;
+  return j;
+}
+
+bool json_equal(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.is_number() && b.is_number()) return std::fabs(a.get<double>() - b.get<double>()) < 1e-4;
+  if (a.is_array() && b.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!json_equal(a[i], b[i])) return false;
+    return true;
+  }
+  return a == b;
+}
+
+class EngineResolver : public RefResolver {
+ public:
+  EngineResolver(Engine& e, ScriptRunner& r) : e_(e), r_(r) {}
+  SceneObject* resolve_object(const std::string& p, std::string& err) override { return r_.resolve_target(p, err); }
+  std::shared_ptr<const TimelineAsset> resolve_timeline(const std::string& n, std::string& err) override {
+    return e_.timeline(n, &err);
+  }
+  std::shared_ptr<const Sprite> resolve_sprite(const std::string& n, std::string& err) override {
+    return e_.sprite(n, &err);
+  }
+
+ private:
+  Engine& e_;
+  ScriptRunner& r_;
+};
+
+void collect_by_name(SceneObject* o, const std::string& name, std::vector<SceneObject*>& out) {
+  if (o->name() == name) out.push_back(o);
+  for (SceneObject* c : o->children()) collect_by_name(c, name, out);
+}
+
+SceneObject* first_enterable(SceneObject* o, const std::string& name) {
+  if (!o->active_self()) return nullptr;
+  if (o->name() == name) {
+    auto* c = o->get_component<BoxCollider>();
+    if (c && c->enabled() && o->active_in_hierarchy()) return o;
+  }
+  for (SceneObject* c : o->children())
+    if (SceneObject* f = first_enterable(c, name)) return f;
+  return nullptr;
+}
+
+}  // namespace
+
+bool ScriptRunner::field_target(const std::string& spec, Component*& comp, const FieldInfo*& field, std::string& error) {
+  size_t dot = spec.find('.');
+  if (dot == std::string::npos) {
+    error = "expected Class.field, got \"" + spec + "\"";
+    return false;
+  }
+  std::string cls = spec.substr(0, dot), fname = spec.substr(dot + 1);
+  comp = engine_.find_live_component(cls);
+  if (!comp) {
+    error = TypeRegistry::find(cls) ? "no live " + cls + " in the scene" : "unknown class \"" + cls + "\"";
+    return false;
+  }
+  field = comp->type().find_field(fname);
+  if (!field) {
+    error = cls + " has no field \"" + fname + "\"";
+    return false;
+  }
+  return true;
+}
+
+SceneObject* ScriptRunner::resolve_target(const std::string& target, std::string& error) {
+  // Class.field[i]/rest: the object a field of a live behaviour refers to.
+  size_t dot = target.find('.');
+  size_t slash = target.find('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot < slash) && TypeRegistry::find(target.substr(0, dot))) {
+    std::string head = target.substr(0, slash);
+    std::string rest = slash == std::string::npos ? "" : target.substr(slash + 1);
+    int index = -1;
+    size_t br = head.find('[');
+    if (br != std::string::npos) {
+      try {
+        index = std::stoi(head.substr(br + 1));
+      } catch (...) {
+        error = "bad index in \"" + head + "\"";
+        return nullptr;
+      }
+      head = head.substr(0, br);
+    }
+    Component* comp = nullptr;
+    const FieldInfo* field = nullptr;
+    if (!field_target(head, comp, field, error)) return nullptr;
+    if (!field->object_at) {
+      error = head + " is not an object or component reference";
+      return nullptr;
+    }
+    SceneObject* o = field->object_at(comp, index < 0 ? 0 : index);
+    if (!o) {
+      error = head + (index >= 0 ? "[" + std::to_string(index) + "]" : "") + " is empty";
+      return nullptr;
+    }
+    if (rest.empty()) return o;
+    SceneObject* r = o->find_child(rest);
+    if (!r) error = "no \"" + rest + "\" under " + o->path();
+    return r;
+  }
+  if (SceneObject* o = engine_.find_any(target)) {
+    if (target.find('/') != std::string::npos || target[0] == '#') return o;
+    // A bare name must be unique.
+    std::vector<SceneObject*> all;
+    for (SceneObject* r : engine_.roots()) collect_by_name(r, target, all);
+    if (all.size() > 1) {
+      // Prefer the only active one when exactly one is active.
+      std::vector<SceneObject*> active;
+      for (auto* a : all)
+        if (a->active_in_hierarchy()) active.push_back(a);
+      if (active.size() == 1) return active.front();
+      error = "\"" + target + "\" names " + std::to_string(all.size()) + " objects; write a path";
+      return nullptr;
+    }
+    return o;
+  }
+  error = "no object \"" + target + "\"";
+  return nullptr;
+}
+
+bool ScriptRunner::frames(long n) {
+  for (long i = 0; i < n; ++i) {
+    if (time_limit_ > 0 && engine_.unscaled_time() >= time_limit_) {
+      hit_limit_ = true;
+      return false;
+    }
+    engine_.step(kFrame);
+    if (engine_.device().quit_requested()) return false;
+  }
+  return true;
+}
+
+bool ScriptRunner::run_file(const std::string& path, std::string& error) {
+  std::ifstream f(path);
+  if (!f) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return run_text(ss.str(), path, error);
+}
+
+bool ScriptRunner::run_text(const std::string& text, const std::string& name, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  std::string dir = std::filesystem::path(name).parent_path().string();
+  while (std::getline(in, line)) {
+    ++n;
+    std::string trimmed = line;
+    size_t first = trimmed.find_first_not_of(" \t\r");
+    if (first == std::string::npos || trimmed[first] == '#') continue;
+    trimmed = trimmed.substr(first);
+    while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == ' ')) trimmed.pop_back();
+    auto words = split_words(trimmed);
+    if (words.empty()) continue;
+    std::string err;
+    if (!run_line(words, trimmed, dir, err)) {
+      if (hit_limit_) return true;
+      error = name + ":" + std::to_string(n) + ": " + trimmed + ": " + err;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string& raw, const std::string& dir,
+                            std::string& error) {
+  const std::string& cmd = w[0];
+  auto need = [&](size_t n) {
+    if (w.size() < n + 1) {
+      error = "needs " + std::to_string(n) + " argument" + (n == 1 ? "" : "s");
+      return false;
+    }
+    return true;
+  };
+  auto check_load_errors = [&]() {
+    if (fail_on_load_errors_ && !engine_.load_errors().empty()) {
+      error = "scene load errors:\n  ";
+      for (auto& e : engine_.load_errors()) error += e + "\n  ";
+      engine_.clear_load_errors();
+      return false;
+    }
+    return true;
+  };
+
+  if (cmd == "wait") {
+    if (!need(1)) return false;
+    double s = std::stod(w[1]);
+    if (!frames(std::lround(s / kFrame))) return hit_limit_ || engine_.device().quit_requested() ? true : false;
+    return check_load_errors();
+  }
+  if (cmd == "frames") {
+    if (!need(1)) return false;
+    frames(std::stol(w[1]));
+    return check_load_errors();
+  }
+  if (cmd == "echo") {
+    std::string t = rest_after(raw, 1);
+    if (out_)
+      out_(t);
+    else
+      std::cout << t << std::endl;
+    return true;
+  }
+  if (cmd == "include") {
+    if (!need(1)) return false;
+    std::string p = rest_after(raw, 1);
+    if (!std::filesystem::exists(p) && std::filesystem::exists(dir + "/" + p)) p = dir + "/" + p;
+    if (!std::filesystem::exists(p) && std::filesystem::exists(engine_.asset_path("walkthroughs/" + p)))
+      p = engine_.asset_path("walkthroughs/" + p);
+    if (include_depth_ > 8) {
+      error = "includes nest too deep";
+      return false;
+    }
+    ++include_depth_;
+    bool ok = run_file(p, error);
+    --include_depth_;
+    if (!ok) error = "\n  " + error;
+    return ok;
+  }
+  if (cmd == "click") {
+    if (!need(1)) return false;
+    SceneObject* o = resolve_target(rest_after(raw, 1), error);
+    if (!o) return false;
+    auto* b = o->get_component<Button>();
+    if (!b) return error = o->path() + " has no Button", false;
+    if (!o->active_in_hierarchy()) return error = o->path() + " is not active", false;
+    if (!b->interactable) return error = o->path() + " is not interactable", false;
+    if (!b->enabled()) return error = o->path() + ": its Button is disabled", false;
+    b->click();
+    return true;
+  }
+  if (cmd == "press" || cmd == "release") {
+    if (!need(1)) return false;
+    SceneObject* o = resolve_target(rest_after(raw, 1), error);
+    if (!o) return false;
+    auto* p = o->get_component<PointerEvents>();
+    if (!p) return error = o->path() + " has no PointerEvents", false;
+    if (cmd == "press") {
+      if (!o->active_in_hierarchy()) return error = o->path() + " is not active", false;
+      p->press();
+    } else {
+      p->release();
+    }
+    return true;
+  }
+  if (cmd == "enter" || cmd == "enter-first") {
+    if (!need(1)) return false;
+    SceneObject* zone = nullptr;
+    if (cmd == "enter") {
+      zone = resolve_target(rest_after(raw, 1), error);
+      if (!zone) return false;
+    } else {
+      SceneObject* under = nullptr;
+      if (w.size() >= 4 && w[2] == "under") {
+        under = resolve_target(w[3], error);
+        if (!under) return false;
+      }
+      if (under) {
+        zone = first_enterable(under, w[1]);
+      } else {
+        for (SceneObject* r : engine_.roots())
+          if ((zone = first_enterable(r, w[1]))) break;
+      }
+      if (!zone) return error = "no active \"" + w[1] + "\" with an enabled collider", false;
+    }
+    auto* zc = zone->get_component<BoxCollider>();
+    if (!zc) return error = zone->path() + " has no BoxCollider", false;
+    SceneObject* player = engine_.find_with_tag("Player");
+    if (!player) return error = "no active object tagged \"Player\"", false;
+    auto* pc = player->get_component<BoxCollider>();
+    if (!pc) pc = player->get_component_in_children<BoxCollider>();
+    if (!pc) return error = "the player has no BoxCollider", false;
+    if (!has_saved_position_) {
+      saved_position_ = player->position();
+      has_saved_position_ = true;
+    }
+    Vec3 zone_centre = (zc->world_min() + zc->world_max()) * 0.5f;
+    Vec3 player_centre = (pc->world_min() + pc->world_max()) * 0.5f;
+    player->set_position(player->position() + (zone_centre - player_centre));
+    return true;
+  }
+  if (cmd == "leave") {
+    SceneObject* player = engine_.find_with_tag("Player");
+    if (!player) return error = "no active object tagged \"Player\"", false;
+    // Back to where the player stood before the first enter: outside every zone it entered.
+    player->set_position(has_saved_position_ ? saved_position_ : player->position() + Vec3{0, -1000, 0});
+    has_saved_position_ = false;
+    return true;
+  }
+  if (cmd == "gui-click") {
+    if (!need(1)) return false;
+    std::string label = rest_after(raw, 1);
+    engine_.gui().queue_click(label);
+    frames(1);
+    auto& clicked = engine_.gui().clicked_last_pass();
+    if (std::find(clicked.begin(), clicked.end(), label) == clicked.end()) {
+      error = "no GUI button \"" + label + "\" was drawn";
+      return false;
+    }
+    return true;
+  }
+  if (cmd == "set-int") {
+    if (!need(2)) return false;
+    try {
+      engine_.store().set_int(w[1], std::stoi(w[2]));
+    } catch (...) {
+      return error = "expected a whole number", false;
+    }
+    return true;
+  }
+  if (cmd == "set-string") {
+    if (!need(2)) return false;
+    engine_.store().set_string(w[1], rest_after(raw, 2));
+    return true;
+  }
+  if (cmd == "load") {
+    if (!need(1)) return false;
+    std::string scene = rest_after(raw, 1);
+    if (!engine_.load_scene_now(scene)) return error = "cannot load \"" + scene + "\"", false;
+    return check_load_errors();
+  }
+  if (cmd == "call") {
+    if (!need(1)) return false;
+    size_t dot = w[1].find('.');
+    if (dot == std::string::npos) return error = "expected Class.Operation", false;
+    std::string cls = w[1].substr(0, dot), op = w[1].substr(dot + 1);
+    Component* c = engine_.find_live_component(cls);
+    if (!c) return error = "no live " + cls, false;
+    Arg arg;
+    if (w.size() >= 3) {
+      std::string a = rest_after(raw, 2);
+      bool found = false;
+      for (ArgKind k : {ArgKind::Int, ArgKind::Float, ArgKind::Bool, ArgKind::Text, ArgKind::Object}) {
+        if (!c->type().find_op(op, k)) continue;
+        std::string e2;
+        if (k == ArgKind::Object) {
+          if (SceneObject* o = resolve_target(a, e2)) {
+            arg = o;
+            found = true;
+            break;
+          }
+          continue;
+        }
+        if (arg_from_json(k, k == ArgKind::Text ? nlohmann::json(a) : parse_value(a).is_string() ? nlohmann::json(a) : parse_value(a), arg, e2) ||
+            arg_from_json(k, nlohmann::json(a), arg, e2)) {
+          found = true;
+          break;
+        }
+      }
+      if (!found) return error = cls + "." + op + " takes no argument like \"" + a + "\"", false;
+    }
+    return call_op(c, op, arg, &error);
+  }
+  if (cmd == "set-field" || cmd == "expect-field") {
+    if (!need(2)) return false;
+    Component* c = nullptr;
+    const FieldInfo* f = nullptr;
+    if (!field_target(w[1], c, f, error)) return false;
+    nlohmann::json v = parse_value(rest_after(raw, 2));
+    if (cmd == "set-field") {
+      EngineResolver r(engine_, *this);
+      if (!f->set(c, v, r, error)) return false;
+      return true;
+    }
+    nlohmann::json got = f->get(c);
+    if (!json_equal(got, v) && !(got.is_string() && v.is_string() && got == v)) {
+      error = "expected " + v.dump() + ", got " + got.dump();
+      return false;
+    }
+    return true;
+  }
+  if (cmd == "focus") {
+    bool on;
+    if (!need(1) || !parse_bool(w[1], on)) return error.empty() ? (error = "focus on|off", false) : false;
+    engine_.set_application_focus(on);
+    return true;
+  }
+  if (cmd == "network") {
+    bool on;
+    if (!need(1) || !parse_bool(w[1], on)) return error.empty() ? (error = "network on|off", false) : false;
+    engine_.device().set_reachable(on);
+    if (auto* curl = dynamic_cast<CurlWebClient*>(&engine_.web())) curl->set_offline(!on);
+    return true;
+  }
+  if (cmd == "expect-text") {
+    if (!need(2)) return false;
+    SceneObject* o = resolve_target(w[1], error);
+    if (!o) return false;
+    auto* t = o->get_component<Text>();
+    if (!t) return error = o->path() + " has no Text", false;
+    if (t->text() != w[2]) return error = "expected \"" + w[2] + "\", got \"" + t->text() + "\"", false;
+    return true;
+  }
+  if (cmd == "expect-active" || cmd == "expect-interactable") {
+    if (!need(2)) return false;
+    bool want;
+    if (!parse_bool(w[2], want)) return error = "expected true or false", false;
+    SceneObject* o = resolve_target(w[1], error);
+    if (!o) return false;
+    bool got;
+    if (cmd == "expect-active") {
+      got = o->active_self();
+    } else {
+      auto* b = o->get_component<Button>();
+      if (!b) return error = o->path() + " has no Button", false;
+      got = b->interactable;
+    }
+    if (got != want) return error = std::string("expected ") + (want ? "true" : "false") + ", got " + (got ? "true" : "false"), false;
+    return true;
+  }
+  if (cmd == "expect-int") {
+    if (!need(2)) return false;
+    int got = engine_.store().get_int(w[1]);
+    if (std::to_string(got) != w[2]) return error = "expected " + w[2] + ", got " + std::to_string(got), false;
+    return true;
+  }
+  if (cmd == "expect-has-key") {
+    if (!need(2)) return false;
+    bool want;
+    if (!parse_bool(w[2], want)) return error = "expected true or false", false;
+    bool got = engine_.store().has_key(w[1]);
+    if (got != want) return error = std::string("key ") + (got ? "exists" : "is missing"), false;
+    return true;
+  }
+  if (cmd == "expect-scene") {
+    std::string want = rest_after(raw, 1);
+    if (engine_.active_scene().name != want) return error = "active scene is \"" + engine_.active_scene().name + "\"", false;
+    return true;
+  }
+  if (cmd == "expect-log") {
+    std::string want = rest_after(raw, 1);
+    if (!engine_.log().contains(want)) return error = "no debug log line contains \"" + want + "\"", false;
+    return true;
+  }
+  if (cmd == "dump") {
+    nlohmann::json store = nlohmann::json::object();
+    for (auto& [k, v] : engine_.store().entries()) store[k] = v;
+    nlohmann::json fields = nlohmann::json::object();
+    engine_.for_each_behaviour([&](Behaviour& b) {
+      nlohmann::json f = nlohmann::json::object();
+      for (const FieldInfo* fi : b.type().all_fields()) f[fi->name] = fi->get(&b);
+      fields[b.type().name + " " + b.object()->path()] = f;
+    });
+    engine_.events().record("dump", {{"store", store}, {"fields", fields}, {"scene", engine_.active_scene().name}});
+    return true;
+  }
+  if (const ScriptCommand* ext = find_script_command(cmd)) {
+    std::vector<std::string> args(w.begin() + 1, w.end());
+    return (*ext)(engine_, args, error);
+  }
+  error = "unknown command \"" + cmd + "\"";
+  return false;
+}
+
+}  // namespace app

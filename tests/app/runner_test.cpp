@@ -1,0 +1,106 @@
+// The headless runner as a process: failing expectations fail the run and name the line.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "app/script.h"
+
+namespace {
+
+struct Result {
+  int status;
+  std::string output;
+};
+
+Result run(const std::string& args) {
+  std::string cmd = std::string(TORVANE_BINARY) + " --headless " + args + " 2>&1";
+  Result r{-1, ""};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string temp_dir() {
+  char tmpl[] = "/tmp/torvane-runner-XXXXXX";
+  return mkdtemp(tmpl);
+}
+
+struct FailingCase {
+  const char* name;
+  const char* line;
+  const char* message;
+};
+
+class RunnerFailures : public ::testing::TestWithParam<FailingCase> {};
+
+TEST_P(RunnerFailures, StopsAtTheLineWithAMessage) {
+  std::string dir = temp_dir();
+  std::string script = dir + "/s.txt";
+  std::ofstream(script) << "load EngineTest\nframes 1\n" << GetParam().line << "\necho never\n";
+  Result r = run("--data-dir " + dir + " --script " + script);
+  EXPECT_NE(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("s.txt:3:"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(GetParam().message), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("never"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunnerFailures,
+    ::testing::Values(FailingCase{"Text", "expect-text Canvas/Label \"nope\"", "expected \"nope\", got \"ready\""},
+                      FailingCase{"Active", "expect-active Canvas/Hidden true", "expected true, got false"},
+                      FailingCase{"Interactable", "expect-interactable Canvas/Btn false", "expected false, got true"},
+                      FailingCase{"Int", "expect-int CurrentMoney 5", "expected 5, got 0"},
+                      FailingCase{"HasKey", "expect-has-key Nope true", "key is missing"},
+                      FailingCase{"Field", "expect-field EngineTestProbe.counter 9", "expected 9, got 0"},
+                      FailingCase{"Scene", "expect-scene Main Menu", "active scene is \"EngineTest\""},
+                      FailingCase{"ClickInactive", "click Canvas/Hidden", "is not active"},
+                      FailingCase{"ClickLocked", "click Canvas/Locked", "is not interactable"},
+                      FailingCase{"UnknownTarget", "click Canvas/Nothing", "no object \"Canvas/Nothing\""},
+                      FailingCase{"UnknownCommand", "jump 3", "unknown command \"jump\""},
+                      FailingCase{"GuiMissing", "gui-click Goodbye", "no GUI button \"Goodbye\""},
+                      FailingCase{"DisabledZone", "enter-first Off", "no active \"Off\" with an enabled collider"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Runner, StorePersistsAcrossProcessesOnOneDataFolder) {
+  std::string dir = temp_dir();
+  std::ofstream(dir + "/a.txt") << "load EngineTest\nset-int SelectedLevel 3\nset-string Character2 Purchased\n";
+  std::ofstream(dir + "/b.txt") << "load EngineTest\nexpect-int SelectedLevel 3\nexpect-has-key Character2 true\n";
+  EXPECT_EQ(run("--data-dir " + dir + " --script " + dir + "/a.txt").status, 0);
+  Result r = run("--data-dir " + dir + " --script " + dir + "/b.txt");
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Runner, EventLogHasOneJsonObjectPerLine) {
+  std::string dir = temp_dir();
+  std::ofstream(dir + "/a.txt") << "load EngineTest\nclick Canvas/Btn\nset-int K 1\nwait 0.1\n";
+  Result r = run("--data-dir " + dir + " --script " + dir + "/a.txt --events " + dir + "/e.jsonl");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::ifstream in(dir + "/e.jsonl");
+  std::string line;
+  std::set<std::string> kinds;
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line);
+    ASSERT_TRUE(j.contains("frame") && j.contains("time") && j.contains("kind") && j.contains("fields"));
+    kinds.insert(j["kind"].get<std::string>());
+  }
+  for (const char* k : {"scene activated", "button click", "settings write", "ui text changed"})
+    EXPECT_TRUE(kinds.count(k)) << k;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ScriptWords, QuotedWordsKeepSpaces) {
+  EXPECT_EQ(app::split_words(R"(expect-text A/B "two words" x)"),
+            (std::vector<std::string>{"expect-text", "A/B", "two words", "x"}));
+}
+
+}  // namespace

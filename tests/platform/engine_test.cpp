@@ -1,0 +1,499 @@
+// Engine semantics: frame order, time, scheduled calls, sequences, triggers, scenes, templates.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/behaviour.h"
+#include "platform/components.h"
+#include "platform/engine.h"
+#include "platform/timeline.h"
+#include "platform/ui.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string>& journal() {
+  static std::vector<std::string> j;
+  return j;
+}
+
+// Writes every hook it gets into the journal, tagged with its object's name.
+class Probe : public Behaviour {
+  TORVANE_TYPE(Probe)
+ public:
+  int counter = 0;
+  Ref<SceneObject> other;
+  void awake() override { note("awake"); }
+  void on_enable() override { note("enable"); }
+  void on_disable() override { note("disable"); }
+  void start() override { note("start"); }
+  void update() override { note("update"); }
+  void late_update() override { note("late"); }
+  void fixed_update() override { note("fixed"); }
+  void on_gui() override { note("gui"); }
+  void on_destroy() override { note("destroy"); }
+  void on_trigger_enter(BoxCollider& c) override { note("enter:" + c.object()->name()); }
+  void on_trigger_exit(BoxCollider& c) override { note("exit:" + c.object()->name()); }
+  void Tick() {
+    ++counter;
+    note("tick");
+  }
+  void Add(int n) { counter += n; }
+  void note(const std::string& what) {
+    if (recording) journal().push_back(object()->name() + ":" + what);
+  }
+  bool recording = true;
+};
+void Probe::reflect(TypeBuilder<Probe>& t) {
+  t.field("counter", &Probe::counter).field("other", &Probe::other);
+  t.op("Tick", &Probe::Tick).op("Add", &Probe::Add);
+}
+TORVANE_REGISTER(Probe)
+
+// Runs a sequence written in the test.
+class Runner : public Behaviour {
+  TORVANE_TYPE(Runner)
+ public:
+  std::vector<std::string> steps;
+  SequenceHandle handle;
+  Sequence waits_frames() {
+    steps.push_back("a");
+    co_await next_frame();
+    steps.push_back("b");
+    co_await next_frame();
+    steps.push_back("c");
+  }
+  Sequence waits_seconds(double s) {
+    co_await wait_seconds(s);
+    steps.push_back("done");
+  }
+  Sequence waits_for(SequenceHandle h) {
+    co_await wait_sequence(h);
+    steps.push_back("after");
+  }
+};
+void Runner::reflect(TypeBuilder<Runner>&) {}
+TORVANE_REGISTER(Runner)
+
+constexpr double kDt = 1.0 / 60.0;
+
+void steps(Engine& e, int n, double dt = kDt) {
+  for (int i = 0; i < n; ++i) e.step(dt);
+}
+
+// A folder of assets written by the test.
+struct AssetDir {
+  std::filesystem::path root;
+  AssetDir() {
+    char tmpl[] = "/tmp/torvane-assets-XXXXXX";
+    root = mkdtemp(tmpl);
+    for (const char* d : {"scenes", "templates", "timelines"}) std::filesystem::create_directories(root / d);
+  }
+  ~AssetDir() { std::filesystem::remove_all(root); }
+  void write(const std::string& rel, const std::string& text) const {
+    std::ofstream(root / rel) << text;
+  }
+  EngineConfig config() const {
+    EngineConfig c;
+    c.asset_dir = root.string();
+    return c;
+  }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { journal().clear(); }
+};
+
+}  // namespace
+
+TEST_F(EngineTest, FrameOrderStartBeforeFirstUpdate) {
+  Engine e;
+  SceneObject* o = e.create_object("A");
+  o->add_component<BoxCollider>();
+  o->add_component<Probe>();
+  EXPECT_EQ(journal(), (std::vector<std::string>{"A:awake", "A:enable"}));
+  journal().clear();
+  e.step(0.02);  // exactly one physics step
+  EXPECT_EQ(journal(), (std::vector<std::string>{"A:start", "A:fixed", "A:update", "A:late", "A:gui"}));
+}
+
+TEST_F(EngineTest, InactiveObjectAwakesOnFirstActivation) {
+  Engine e;
+  SceneObject* o = e.create_object("A");
+  o->set_active(false);
+  o->add_component<Probe>();
+  steps(e, 3);
+  EXPECT_TRUE(journal().empty());
+  o->set_active(true);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"A:awake", "A:enable"}));
+  o->set_active(false);
+  EXPECT_EQ(journal().back(), "A:disable");
+}
+
+TEST_F(EngineTest, FixedStepsFollowGameTimeAndClampedDelta) {
+  Engine e;
+  SceneObject* o = e.create_object("A");
+  auto* p = o->add_component<Probe>();
+  p->recording = true;
+  e.step(0.1);  // five physics steps
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "A:fixed"), 5);
+  journal().clear();
+  e.step(10.0);  // clamped to 0.333 s: at most 16 steps
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "A:fixed"), 16);
+  EXPECT_NEAR(e.delta_time(), 0.333, 1e-9);
+  journal().clear();
+  e.set_time_scale(0);
+  e.step(0.1);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "A:fixed"), 0);
+  EXPECT_EQ(e.delta_time(), 0.0);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "A:update"), 1);  // frames still run
+}
+
+TEST_F(EngineTest, ScheduledCallsRunOnGameTimeAndFreezeAtScaleZero) {
+  Engine e;
+  auto* p = e.create_object("A")->add_component<Probe>();
+  p->recording = false;
+  p->invoke("Tick", 1.0);
+  steps(e, 59);
+  EXPECT_EQ(p->counter, 0);
+  steps(e, 2);
+  EXPECT_EQ(p->counter, 1);
+  p->invoke("Tick", 0.5);
+  e.set_time_scale(0);
+  steps(e, 120);
+  EXPECT_EQ(p->counter, 1) << "a scheduled call must not run while the time scale is 0";
+  e.set_time_scale(1);
+  steps(e, 31);
+  EXPECT_EQ(p->counter, 2);
+}
+
+TEST_F(EngineTest, ScheduledCallsSurviveInactivityButNotDestroy) {
+  Engine e;
+  SceneObject* o = e.create_object("A");
+  auto* p = o->add_component<Probe>();
+  p->recording = false;
+  p->invoke("Tick", 0.1);
+  o->set_active(false);
+  steps(e, 10);
+  EXPECT_EQ(p->counter, 1);
+  o->set_active(true);
+  p->invoke("Tick", 0.1);
+  e.destroy(o);
+  steps(e, 20);  // nothing may touch the destroyed behaviour
+  EXPECT_EQ(e.object_count(), 0u);
+}
+
+TEST_F(EngineTest, RepeatingAndCancelledCalls) {
+  Engine e;
+  auto* p = e.create_object("A")->add_component<Probe>();
+  p->recording = false;
+  p->invoke_repeating("Tick", 0.0, 0.5);
+  steps(e, 61);  // t = 1.0167: ticks at 0, 0.5, 1.0
+  EXPECT_EQ(p->counter, 3);
+  EXPECT_TRUE(p->is_invoking("Tick"));
+  p->cancel_invoke("Tick");
+  steps(e, 60);
+  EXPECT_EQ(p->counter, 3);
+}
+
+TEST_F(EngineTest, UndeclaredOperationIsLoggedNotRun) {
+  Engine e;
+  auto* p = e.create_object("A")->add_component<Probe>();
+  p->invoke("NoSuchOperation", 0.1);
+  EXPECT_TRUE(e.log().contains("NoSuchOperation"));
+}
+
+TEST_F(EngineTest, SequencesWaitFramesAndGameSeconds) {
+  Engine e;
+  auto* r = e.create_object("A")->add_component<Runner>();
+  r->start_sequence(r->waits_frames());
+  EXPECT_EQ(r->steps, (std::vector<std::string>{"a"})) << "a sequence runs at once up to its first wait";
+  e.step(kDt);
+  EXPECT_EQ(r->steps.size(), 2u);
+  e.step(kDt);
+  EXPECT_EQ(r->steps.size(), 3u);
+
+  r->steps.clear();
+  auto h = r->start_sequence(r->waits_seconds(1.0));
+  e.set_time_scale(0);
+  steps(e, 120);
+  EXPECT_TRUE(r->steps.empty());
+  EXPECT_TRUE(h.is_running());
+  e.set_time_scale(1);
+  steps(e, 61);
+  EXPECT_EQ(r->steps, (std::vector<std::string>{"done"}));
+  EXPECT_EQ(h.status(), SequenceStatus::Succeeded);
+}
+
+TEST_F(EngineTest, SequenceEndsWhenItsObjectIsDeactivatedOrDestroyed) {
+  Engine e;
+  SceneObject* o = e.create_object("A");
+  auto* r = o->add_component<Runner>();
+  auto h = r->start_sequence(r->waits_seconds(0.5));
+  auto other = r->start_sequence(r->waits_for(h));
+  o->set_active(false);
+  EXPECT_EQ(h.status(), SequenceStatus::Aborted);
+  o->set_active(true);
+  steps(e, 60);
+  EXPECT_TRUE(r->steps.empty()) << "an aborted sequence never resumes, even after reactivation";
+
+  auto h2 = r->start_sequence(r->waits_seconds(0.5));
+  e.destroy(o);
+  steps(e, 60);
+  EXPECT_EQ(h2.status(), SequenceStatus::Aborted);
+  EXPECT_EQ(e.running_sequences(), 0u);
+}
+
+TEST_F(EngineTest, DisablingTheBehaviourKeepsItsSequence) {
+  Engine e;
+  auto* r = e.create_object("A")->add_component<Runner>();
+  auto h = r->start_sequence(r->waits_seconds(0.1));
+  r->set_enabled(false);
+  steps(e, 10);
+  EXPECT_EQ(h.status(), SequenceStatus::Succeeded);
+}
+
+TEST_F(EngineTest, DestroyIsDeferredToEndOfFrame) {
+  Engine e;
+  SceneObject* a = e.create_object("A");
+  a->add_component<Probe>();
+  SceneObject* child = e.create_object("C", a);
+  child->add_component<Probe>();
+  Ref<SceneObject> ref = a;
+  e.step(kDt);
+  journal().clear();
+  e.destroy(a);
+  EXPECT_TRUE(ref) << "still alive until the end of the frame";
+  e.step(kDt);
+  EXPECT_FALSE(ref);
+  // Disable before destroy, children's destroy before their parent's.
+  auto pos = [](const std::string& s) { return std::find(journal().begin(), journal().end(), s) - journal().begin(); };
+  EXPECT_LT(pos("A:disable"), pos("A:destroy"));
+  EXPECT_LT(pos("C:destroy"), pos("A:destroy"));
+}
+
+namespace {
+struct TriggerScene {
+  Engine e;
+  SceneObject* player;
+  SceneObject* zone_a;
+  SceneObject* zone_b;
+  TriggerScene() {
+    player = e.create_object("Player");
+    player->add_component<Rigidbody>();
+    player->add_component<BoxCollider>();
+    player->add_component<Probe>();
+    zone_a = make_zone("ZoneA", {0, 0, 5});
+    zone_b = make_zone("ZoneB", {0, 0, 6});  // overlaps ZoneA
+  }
+  SceneObject* make_zone(const std::string& name, Vec3 at) {
+    SceneObject* z = e.create_object(name);
+    z->set_position(at);
+    auto* c = z->add_component<BoxCollider>();
+    c->isTrigger = true;
+    c->size = {2, 2, 2};
+    return z;
+  }
+};
+}  // namespace
+
+TEST_F(EngineTest, TriggersEnterAndExitOnPhysicsSteps) {
+  TriggerScene s;
+  s.e.step(0.02);
+  journal().clear();
+  s.player->set_position({0, 0, 5.6f});  // inside both zones
+  EXPECT_TRUE(journal().empty()) << "contacts are found on the physics step, not on the move";
+  s.e.step(0.02);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:enter:ZoneA"), 1);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:enter:ZoneB"), 1);
+  journal().clear();
+  s.e.step(0.02);
+  EXPECT_TRUE(std::none_of(journal().begin(), journal().end(), [](auto& l) { return l.find("enter") != std::string::npos; }))
+      << "a lasting contact enters once";
+  s.player->set_position({0, 0, 6.5f});  // only ZoneB now
+  journal().clear();
+  s.e.step(0.02);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:exit:ZoneA"), 1);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:exit:ZoneB"), 0);
+}
+
+TEST_F(EngineTest, DisabledColliderDropsContactWithoutExit) {
+  TriggerScene s;
+  s.player->set_position({0, 0, 4.5f});  // ZoneA only
+  s.e.step(0.02);
+  journal().clear();
+  s.zone_a->get_component<BoxCollider>()->set_enabled(false);
+  s.e.step(0.02);
+  EXPECT_TRUE(std::none_of(journal().begin(), journal().end(), [](auto& l) { return l.find("exit") != std::string::npos; }));
+  s.zone_a->get_component<BoxCollider>()->set_enabled(true);
+  s.e.step(0.02);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:enter:ZoneA"), 1) << "enabling again gives a fresh enter";
+  journal().clear();
+  s.zone_a->set_active(false);
+  s.e.step(0.02);
+  s.zone_a->set_active(true);
+  s.e.step(0.02);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:enter:ZoneA"), 1);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:exit:ZoneA"), 0);
+}
+
+TEST_F(EngineTest, TriggersNeedARigidbodyOnOneSide) {
+  TriggerScene s;
+  SceneObject* crate = s.e.create_object("Crate");
+  crate->add_component<BoxCollider>();
+  crate->add_component<Probe>();
+  crate->set_position({0, 0, 5});
+  steps(s.e, 3);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Crate:enter:ZoneA"), 0);
+}
+
+TEST_F(EngineTest, ScenesSurvivorsAndBackgroundLoad) {
+  AssetDir dir;
+  dir.write("build.json", R"({"scenes": ["One", "Two"]})");
+  dir.write("scenes/One.json", R"({"objects": [
+      {"name": "Keeper", "components": [{"type": "Probe"}]},
+      {"name": "Local", "components": [{"type": "Probe"}]}]})");
+  dir.write("scenes/Two.json", R"({"objects": [{"name": "Fresh", "components": [{"type": "Probe", "counter": 7}]}]})");
+  Engine e(dir.config());
+  ASSERT_TRUE(e.load_scene_now("One"));
+  EXPECT_TRUE(e.is_first_scene_loaded());
+  e.dont_destroy_on_load(e.find("Keeper"));
+  e.step(kDt);
+  auto load = e.load_scene_async("Two");
+  std::vector<float> seen;
+  while (!load->is_done()) {
+    seen.push_back(load->progress());
+    e.step(kDt);
+  }
+  ASSERT_GE(seen.size(), 2u) << "a display must see at least two frames of progress";
+  EXPECT_LE(seen.back(), 0.9f);
+  EXPECT_EQ(e.active_scene().name, "Two");
+  EXPECT_EQ(e.active_scene().build_index, 1);
+  EXPECT_NE(e.find("Keeper"), nullptr);
+  EXPECT_EQ(e.find("Local"), nullptr);
+  auto* fresh = e.find("Fresh")->get_component<Probe>();
+  EXPECT_EQ(fresh->counter, 7);
+  EXPECT_TRUE(fresh->has_started()) << "activated at the start of a frame, started in that frame";
+  ASSERT_TRUE(e.load_scene_now("One"));
+  EXPECT_FALSE(e.find("Local")->get_component<Probe>()->has_started()) << "starts wait for the scene's first frame";
+  EXPECT_EQ(e.roots().size(), 3u) << "the survivor is not duplicated by reloading its scene";
+  EXPECT_FALSE(e.load_scene("NotInBuild"));
+}
+
+TEST_F(EngineTest, TemplatesAndClonesAreNamedClone) {
+  AssetDir dir;
+  dir.write("templates/Ban.json", R"({"name": "Ban", "children": [{"name": "Inner", "components": [{"type": "Probe", "other": "./"}]}]})");
+  Engine e(dir.config());
+  SceneObject* c = e.instantiate("Ban");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->name(), "Ban(Clone)");
+  EXPECT_EQ(e.find("Ban(Clone)"), c);
+  auto* probe = c->child(0)->get_component<Probe>();
+  EXPECT_EQ(probe->other.get(), c) << "./ in a template points at the instance root";
+  SceneObject* copy = e.instantiate(*c->child(0));
+  EXPECT_EQ(copy->name(), "Inner(Clone)");
+  EXPECT_EQ(e.instantiate("Missing"), nullptr);
+  EXPECT_TRUE(e.log().contains("Missing"));
+}
+
+TEST_F(EngineTest, TimelineActivationSignalsAndSkip) {
+  AssetDir dir;
+  dir.write("timelines/Cut.json", R"({"duration": 2.0, "tracks": [
+      {"type": "activation", "target": "Prop", "start": 0, "end": 2, "post": "inactive"},
+      {"type": "signal", "time": 1.5, "events": [{"target": "Target", "type": "Probe", "op": "Add", "arg": 5}]}]})");
+  dir.write("scenes/S.json", R"({"objects": [
+      {"name": "Prop", "active": false},
+      {"name": "Target", "components": [{"type": "Probe"}]},
+      {"name": "Director", "components": [{"type": "PlayableDirector", "playableAsset": "Cut"}]}]})");
+  Engine e(dir.config());
+  ASSERT_TRUE(e.load_scene_file((dir.root / "scenes/S.json").string(), "S"));
+  ASSERT_TRUE(e.load_errors().empty()) << e.load_errors().front();
+  auto* d = e.find("Director")->get_component<PlayableDirector>();
+  auto* probe = e.find("Target")->get_component<Probe>();
+  probe->recording = false;
+  d->Play();
+  EXPECT_TRUE(e.find_any("Prop")->active_self());
+  d->set_time(d->duration() - 1.0);
+  steps(e, 40);  // 1.0 -> 1.67 s: the signal at 1.5 fires once
+  EXPECT_EQ(probe->counter, 5);
+  steps(e, 30);
+  EXPECT_FALSE(d->is_playing());
+  EXPECT_FALSE(e.find_any("Prop")->active_self());
+  EXPECT_EQ(probe->counter, 5);
+}
+
+TEST_F(EngineTest, ButtonClickRunsBindingsOnlyWhenInteractableAndActive) {
+  AssetDir dir;
+  dir.write("scenes/S.json", R"({"objects": [
+      {"name": "Target", "components": [{"type": "Probe"}]},
+      {"name": "Btn", "components": [{"type": "Button", "onClick": [{"target": "Target", "type": "Probe", "op": "Tick"}]}]}]})");
+  Engine e(dir.config());
+  ASSERT_TRUE(e.load_scene_file((dir.root / "scenes/S.json").string(), "S"));
+  auto* b = e.find("Btn")->get_component<Button>();
+  auto* p = e.find("Target")->get_component<Probe>();
+  p->recording = false;
+  EXPECT_TRUE(b->click());
+  b->interactable = false;
+  EXPECT_FALSE(b->click());
+  b->interactable = true;
+  e.find("Btn")->set_active(false);
+  EXPECT_FALSE(b->click());
+  EXPECT_EQ(p->counter, 1);
+}
+
+struct BrokenScene {
+  const char* name;
+  const char* json;
+  const char* expect;  // fragment of the error
+};
+
+class SceneLoaderErrors : public ::testing::TestWithParam<BrokenScene> {};
+
+TEST_P(SceneLoaderErrors, ReportsFileObjectAndField) {
+  AssetDir dir;
+  dir.write("templates/Zone.json", R"({"name": "Zone", "components": [{"type": "BoxCollider"}]})");
+  dir.write("scenes/Bad.json", GetParam().json);
+  Engine e(dir.config());
+  e.load_scene_file((dir.root / "scenes/Bad.json").string(), "Bad");
+  ASSERT_FALSE(e.load_errors().empty());
+  bool found = false;
+  for (auto& l : e.load_errors()) found = found || (l.find(GetParam().expect) != std::string::npos && l.find("Bad.json") != std::string::npos);
+  EXPECT_TRUE(found) << "errors: " << e.load_errors().front();
+  steps(e, 2);  // whatever loaded still runs
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SceneLoaderErrors,
+    ::testing::Values(
+        BrokenScene{"NotJson", "{ objects: ", "not valid JSON"},
+        BrokenScene{"NoObjects", R"({"things": []})", "\"objects\" list"},
+        BrokenScene{"UnknownType", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "A: components[0]: unknown component type \"Nope\""},
+        BrokenScene{"UnknownField", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "countr": 1}]}]})", "A: Probe: unknown field \"countr\""},
+        BrokenScene{"WrongKind", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "counter": "x"}]}]})", "A: Probe.counter: expected a whole number"},
+        BrokenScene{"BadReference", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "other": "B/#4"}]}]})", "A: Probe.other: no object at \"B/#4\""},
+        BrokenScene{"BadBindingOp", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}, {"type": "Button", "onClick": [{"target": "A", "type": "Probe", "op": "Tock"}]}]}]})", "Probe has no operation \"Tock\""},
+        BrokenScene{"BindingArgKind", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}, {"type": "Button", "onClick": [{"target": "A", "type": "Probe", "op": "Add", "arg": "many"}]}]}]})", "takes no argument of that kind"},
+        BrokenScene{"MissingTemplate", R"({"objects": [{"template": "Nope", "name": "Z"}]})", "template \"Nope\""},
+        BrokenScene{"BadOverridePath", R"({"objects": [{"template": "Zone", "name": "Z", "overrides": {"#3": {"active": false}}}]})", "no object at \"#3\" in the instance"},
+        BrokenScene{"BadVector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "A: position: expected a list of 3 numbers"},
+        BrokenScene{"UnknownKey", R"({"objects": [{"name": "A", "colour": 1}]})", "unknown key \"colour\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, TemplateOverridesSetFieldsAndFlags) {
+  AssetDir dir;
+  dir.write("templates/Zone.json", R"({"name": "Zone", "components": [{"type": "BoxCollider", "isTrigger": true}],
+      "children": [{"name": "Indicator"}]})");
+  dir.write("scenes/S.json", R"({"objects": [{"template": "Zone", "name": "Z1", "position": [1, 0, 0],
+      "overrides": {"#0": {"active": false}, ".": {"BoxCollider.size": [3, 3, 3]}}}]})");
+  Engine e(dir.config());
+  ASSERT_TRUE(e.load_scene_file((dir.root / "scenes/S.json").string(), "S"));
+  ASSERT_TRUE(e.load_errors().empty()) << e.load_errors().front();
+  SceneObject* z = e.find("Z1");
+  ASSERT_NE(z, nullptr);
+  EXPECT_FALSE(z->child(0)->active_self());
+  EXPECT_EQ(z->get_component<BoxCollider>()->size, (Vec3{3, 3, 3}));
+  EXPECT_TRUE(z->get_component<BoxCollider>()->isTrigger);
+}

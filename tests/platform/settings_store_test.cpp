@@ -1,0 +1,470 @@
+// Tests of the settings stores: shared behaviour of both kinds, and what the SQLite file survives.
+#include "platform/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+
+#include "platform/event_log.h"
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+using platform::Log;
+using platform::MemorySettingsStore;
+using platform::SettingsStore;
+using platform::SqliteSettingsStore;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "torvane-settings-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    EXPECT_NE(made, nullptr) << "mkdtemp failed";
+    path = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string garbage(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (auto& c : s) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
+bool has_error_line(const Log& log) {
+  for (const auto& l : log.lines())
+    if (l.level == platform::LogLevel::Error) return true;
+  return false;
+}
+
+// Runs `body` in a forked child and returns its exit code, or -1 when a signal ended it.
+// The child leaves through _exit so it never runs the test framework's teardown.
+int run_in_child(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int code = 100;
+    try {
+      code = body();
+    } catch (...) {
+      code = 101;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void exec_sql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+// [SECTION] Both kinds of store behave the same
+
+struct MemoryKind {
+  static std::unique_ptr<SettingsStore> make(const TempDir&, Log&) { return std::make_unique<MemorySettingsStore>(); }
+};
+struct SqliteKind {
+  static std::unique_ptr<SettingsStore> make(const TempDir& dir, Log& log) {
+    return SqliteSettingsStore::open(dir.file("settings.db"), log);
+  }
+};
+
+template <typename Kind>
+class AnySettingsStore : public ::testing::Test {
+ protected:
+  std::unique_ptr<SettingsStore> fresh_store() {
+    dirs_.push_back(std::make_unique<TempDir>());
+    auto store = Kind::make(*dirs_.back(), log_);
+    EXPECT_NE(store, nullptr);
+    return store;
+  }
+  Log log_;
+
+ private:
+  std::vector<std::unique_ptr<TempDir>> dirs_;
+};
+using StoreKinds = ::testing::Types<MemoryKind, SqliteKind>;
+TYPED_TEST_SUITE(AnySettingsStore, StoreKinds);
+
+struct Op {
+  bool is_int;
+  std::string key;
+  int i = 0;
+  std::string s;
+};
+Op put_int(std::string key, int v) { return {true, std::move(key), v, {}}; }
+Op put_string(std::string key, std::string v) { return {false, std::move(key), 0, std::move(v)}; }
+
+struct ReadCase {
+  const char* name;
+  std::vector<Op> ops;
+  std::string key;  // read back after the ops
+  bool has;
+  int as_int;
+  std::string as_string;
+};
+
+TYPED_TEST(AnySettingsStore, ReadsBackByKindRules) {
+  const std::string quote_key = "x'); DROP TABLE kv; --\"";
+  const std::vector<ReadCase> cases = {
+      {"missing key", {}, "CurrentMoney", false, 0, ""},
+      {"int", {put_int("CurrentMoney", 50)}, "CurrentMoney", true, 50, "50"},
+      {"negative int", {put_int("CurrentMoney", -500)}, "CurrentMoney", true, -500, "-500"},
+      {"largest int", {put_int("k", INT_MAX)}, "k", true, INT_MAX, std::to_string(INT_MAX)},
+      {"smallest int", {put_int("k", INT_MIN)}, "k", true, INT_MIN, std::to_string(INT_MIN)},
+      {"zero still exists", {put_int("Level3", 0)}, "Level3", true, 0, "0"},
+      {"string reads 0 as int", {put_string("Character2", "Purchased")}, "Character2", true, 0, "Purchased"},
+      {"digits stored as string are no int", {put_string("k", "12")}, "k", true, 0, "12"},
+      {"empty string exists", {put_string("Mode", "")}, "Mode", true, 0, ""},
+      {"int replaces string", {put_string("Mode", "Summer"), put_int("Mode", 3)}, "Mode", true, 3, "3"},
+      {"string replaces int", {put_int("Mode", 3), put_string("Mode", "Winter")}, "Mode", true, 0, "Winter"},
+      {"last write wins", {put_int("banner", 1), put_int("banner", 2)}, "banner", true, 2, "2"},
+      {"keys are case-sensitive", {put_int("Level1", 1)}, "level1", false, 0, ""},
+      {"trailing underscore matters", {put_int("Volume_", 1)}, "Volume", false, 0, ""},
+      {"quotes in a key are data", {put_int("a", 1), put_string(quote_key, "v")}, quote_key, true, 0, "v"},
+      {"embedded NUL kept", {put_string("blob", std::string("a\0b", 3))}, "blob", true, 0, std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = this->fresh_store();
+    ASSERT_NE(store, nullptr);
+    for (const auto& op : c.ops) op.is_int ? store->set_int(op.key, op.i) : store->set_string(op.key, op.s);
+    EXPECT_EQ(store->has_key(c.key), c.has);
+    EXPECT_EQ(store->get_int(c.key), c.as_int);
+    EXPECT_EQ(store->get_string(c.key), c.as_string);
+  }
+  EXPECT_FALSE(has_error_line(this->log_));
+}
+
+TYPED_TEST(AnySettingsStore, EntriesAreSortedByKeyBytes) {
+  auto store = this->fresh_store();
+  ASSERT_NE(store, nullptr);
+  store->set_int("b", 2);
+  store->set_string("\xC3\xA9", "e-acute");  // a byte above 0x7F sorts after ASCII
+  store->set_int("Level2", 1);
+  store->set_string("a", "x");
+  store->set_int("Level10", 1);
+  store->set_int("a", 7);  // replaces the string
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Level10", "1"}, {"Level2", "1"}, {"a", "7"}, {"b", "2"}, {"\xC3\xA9", "e-acute"}};
+  EXPECT_EQ(store->entries(), expected);
+}
+
+// [SECTION] The SQLite file across processes and failures
+
+TEST(SqliteSettingsStore, PersistsAcrossProcesses) {
+  TempDir dir;
+  const std::string path = dir.file("data/profile/settings.db");  // folders do not exist yet
+  int code = run_in_child([&] {
+    Log log;
+    auto store = SqliteSettingsStore::open(path, log);
+    if (!store) return 1;
+    store->set_int("CurrentMoney", 550);
+    store->set_string("Character2", "Purchased");
+    store->set_int("SelectedLevel", 4);
+    store->flush();
+    return has_error_line(log) ? 2 : 0;
+  });
+  ASSERT_EQ(code, 0);
+
+  Log log;
+  auto store = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->get_int("CurrentMoney"), 550);
+  EXPECT_EQ(store->get_string("Character2"), "Purchased");
+  EXPECT_EQ(store->get_int("SelectedLevel"), 4);
+  EXPECT_TRUE(store->set_aside_path().empty());
+  EXPECT_FALSE(has_error_line(log));
+}
+
+TEST(SqliteSettingsStore, KilledWriterLosesNoCommittedWrite) {
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    Log log;
+    auto store = SqliteSettingsStore::open(path, log);
+    if (!store) _exit(1);
+    // Reports an index only after set returned; the parent kills at an arbitrary point of the storm.
+    for (int32_t i = 0; i < 10'000'000; ++i) {
+      store->set_int("counter" + std::to_string(i), i);
+      if (write(fds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) _exit(2);
+    }
+    _exit(3);
+  }
+  close(fds[1]);
+
+  std::vector<int32_t> reported;
+  auto read_some = [&] {
+    int32_t i;
+    ssize_t n = read(fds[0], &i, sizeof i);  // 4-byte pipe writes are atomic
+    if (n == static_cast<ssize_t>(sizeof i)) reported.push_back(i);
+    return n > 0;
+  };
+  while (reported.size() < 200 && read_some()) {
+  }
+  ASSERT_EQ(reported.size(), 200u) << "the writer stopped early";
+  // Stop reading for a moment so the kill lands at an arbitrary write, not right after a report
+  // we just read; the reports of that moment wait in the pipe.
+  usleep(5000);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  while (read_some()) {
+  }
+  close(fds[0]);
+
+  Log log;
+  auto store = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(store->set_aside_path().empty()) << "a killed writer must not leave a file that looks corrupt";
+  EXPECT_FALSE(has_error_line(log));
+  for (size_t n = 0; n < reported.size(); ++n) {
+    ASSERT_EQ(reported[n], static_cast<int32_t>(n));
+    ASSERT_EQ(store->get_int("counter" + std::to_string(n)), static_cast<int>(n)) << "write " << n << " lost";
+  }
+}
+
+TEST(SqliteSettingsStore, TwoProcessesWriteOneFileTogether) {
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  constexpr int kWrites = 300;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char c;
+      (void)!read(go[0], &c, 1);  // both start when the parent closes the pipe
+      Log log;
+      auto store = SqliteSettingsStore::open(path, log);
+      if (!store) _exit(1);
+      for (int i = 0; i < kWrites; ++i) store->set_int("p" + std::to_string(p) + "-" + std::to_string(i), i);
+      _exit(has_error_line(log) ? 2 : 0);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a writer failed (1: no store, 2: a write was refused)";
+  }
+
+  Log log;
+  auto store = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->entries().size(), 2u * kWrites);
+}
+
+TEST(SqliteSettingsStore, FlushPutsWritesIntoTheMainFile) {
+  TempDir dir;
+  Log log;
+  auto store = SqliteSettingsStore::open(dir.file("settings.db"), log);
+  ASSERT_NE(store, nullptr);
+  store->set_int("SelectedLevel", 6);
+  store->flush();
+  // The main file alone, without its WAL, must hold the write.
+  fs::create_directory(dir.file("copy"));
+  fs::copy_file(dir.file("settings.db"), dir.file("copy/settings.db"));
+  auto copy = SqliteSettingsStore::open(dir.file("copy/settings.db"), log);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->get_int("SelectedLevel"), 6);
+  EXPECT_FALSE(has_error_line(log));
+}
+
+TEST(SqliteSettingsStore, WriteErrorIsLoggedWithTheKey) {
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  // A file-size limit in a child stands in for a full disk.
+  int code = run_in_child([&] {
+    Log log;
+    log.set_echo(false, false);
+    auto store = SqliteSettingsStore::open(path, log);
+    if (!store) return 1;
+    store->set_int("CurrentMoney", 50);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    const std::string big(2000, 'x');
+    std::string failed_key;
+    for (int i = 0; i < 200 && failed_key.empty(); ++i) {
+      std::string key = "big" + std::to_string(i);
+      store->set_string(key, big);
+      if (has_error_line(log)) failed_key = key;
+    }
+    if (failed_key.empty()) return 3;
+    if (!log.contains("\"" + failed_key + "\"")) return 4;
+    if (store->has_key(failed_key)) return 5;
+    if (store->get_int("CurrentMoney") != 50) return 6;
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "1 no store, 2 no limit, 3 nothing failed, 4 key not logged, 5 failed write kept, "
+                        "6 earlier write lost, -1 crashed";
+}
+
+// Each case leaves a file that is not a usable settings store at the path.
+struct Damage {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+};
+
+class SqliteSettingsStoreDamage : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(SqliteSettingsStoreDamage, FileIsSetAsideIntactAndAFreshStoreWorks) {
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  GetParam().make(path);
+  const std::string before = read_bytes(path);
+  ASSERT_FALSE(before.empty());
+
+  {
+    Log log;
+    log.set_echo(false, false);
+    auto store = SqliteSettingsStore::open(path, log);
+    ASSERT_NE(store, nullptr);
+    const std::string aside = store->set_aside_path();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(aside.rfind(path + ".corrupt-", 0), 0u) << aside;
+    EXPECT_TRUE(read_bytes(aside) == before) << "the damaged file must be kept byte for byte";
+    EXPECT_TRUE(has_error_line(log));
+    EXPECT_TRUE(log.contains(path)) << "the error must name the file";
+
+    EXPECT_FALSE(store->has_key("old"));
+    store->set_int("CurrentMoney", 50);
+    EXPECT_EQ(store->get_int("CurrentMoney"), 50);
+  }
+  Log log;
+  auto again = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->set_aside_path().empty()) << "the fresh store must itself open cleanly";
+  EXPECT_EQ(again->get_int("CurrentMoney"), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SqliteSettingsStoreDamage,
+    ::testing::Values(
+        Damage{"garbage", [](const std::string& p) { write_bytes(p, garbage(8192, 7)); }},
+        Damage{"header_then_garbage",
+               [](const std::string& p) { write_bytes(p, std::string("SQLite format 3\0", 16) + garbage(8176, 9)); }},
+        Damage{"foreign_database",
+               [](const std::string& p) {
+                 exec_sql(p, "CREATE TABLE players(name TEXT); INSERT INTO players VALUES('old')");
+               }},
+        Damage{"kv_of_another_shape",
+               [](const std::string& p) { exec_sql(p, "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT)"); }},
+        Damage{"damaged_pages",
+               [](const std::string& p) {
+                 {
+                   Log log;
+                   auto store = SqliteSettingsStore::open(p, log);
+                   ASSERT_NE(store, nullptr);
+                   for (int i = 0; i < 400; ++i) store->set_string("old" + std::to_string(i), std::string(300, 'v'));
+                 }  // closing checkpoints everything into the main file
+                 std::string bytes = read_bytes(p);
+                 ASSERT_GT(bytes.size(), 3 * 4096u);
+                 for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
+                 write_bytes(p, bytes);
+               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteSettingsStore, SetAsideMovesTheWalAlongAndKeepsEarlierCopies) {
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  std::set<std::string> asides;
+  for (uint32_t round = 0; round < 2; ++round) {  // both within one second: names must still differ
+    const std::string main_bytes = garbage(4096, round), wal_bytes = garbage(1000, round + 50);
+    write_bytes(path, main_bytes);
+    write_bytes(path + "-wal", wal_bytes);
+    Log log;
+    log.set_echo(false, false);
+    auto store = SqliteSettingsStore::open(path, log);
+    ASSERT_NE(store, nullptr);
+    const std::string aside = store->set_aside_path();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_TRUE(read_bytes(aside) == main_bytes);
+    EXPECT_TRUE(read_bytes(aside + "-wal") == wal_bytes) << "the WAL must move along, unchanged";
+    asides.insert(aside);
+  }
+  ASSERT_EQ(asides.size(), 2u);
+  EXPECT_EQ(read_bytes(*asides.begin()).size(), 4096u) << "the first copy was overwritten";
+}
+
+TEST(SqliteSettingsStore, NoStoreWhenThePathCannotHoldOne) {
+  TempDir dir;
+  write_bytes(dir.file("blocker"), "a file where a folder should be");
+  const std::string path = dir.file("blocker/settings.db");
+  Log log;
+  log.set_echo(false, false);
+  EXPECT_EQ(SqliteSettingsStore::open(path, log), nullptr);
+  EXPECT_TRUE(log.contains(path));
+  EXPECT_EQ(read_bytes(dir.file("blocker")), "a file where a folder should be");
+}
+
+// [SECTION] Recording
+
+TEST(RecordingSettingsStore, RecordsWritesAndFlushesAndForwards) {
+  MemorySettingsStore inner;
+  platform::EventLog events;
+  platform::RecordingSettingsStore store(inner, events);
+  store.set_int("CurrentMoney", 50);
+  store.set_string("Character2", "Purchased");
+  store.flush();
+
+  auto writes = events.of_kind("settings write");
+  ASSERT_EQ(writes.size(), 2u);
+  // The value keeps its kind in the record: a number for set_int, text for set_string.
+  EXPECT_EQ(writes[0].fields, (nlohmann::json{{"key", "CurrentMoney"}, {"value", 50}}));
+  EXPECT_EQ(writes[1].fields, (nlohmann::json{{"key", "Character2"}, {"value", "Purchased"}}));
+  EXPECT_EQ(events.count("settings flush"), 1u);
+  EXPECT_EQ(inner.get_int("CurrentMoney"), 50);
+  EXPECT_EQ(inner.get_string("Character2"), "Purchased");
+}
