@@ -405,7 +405,7 @@ class TypeBuilder {
 
  private:
   void add_field(FieldInfo f) {
-    for (auto& existing : info_.fields)
+    for ([[maybe_unused]] auto& existing : info_.fields)
       assert(existing.name != f.name && "field declared twice in reflect()");
     info_.fields.push_back(std::move(f));
   }
