@@ -281,6 +281,14 @@ void SceneBuilderAccess::finish() {
       bool found = false;
       for (auto& p : pending_) {
         if (p.component->object() == target && p.component->type().name == type) {
+          if (field == "enabled") {
+            if (it.value().is_boolean())
+              p.component->enabled_ = it.value().get<bool>();
+            else
+              error(ov.where, k + ": expected true or false");
+            found = true;
+            break;
+          }
           p.spec[field] = it.value();
           found = true;
           break;
