@@ -1,0 +1,15 @@
+// In-house ad slot.
+#include "ads/DOYU1.h"
+
+#include "ads/AdObjects.h"
+#include "platform/engine.h"
+#include "platform/settings_store.h"
+
+void DOYU1::reflect(platform::TypeBuilder<DOYU1>&) {}
+TORVANE_REGISTER(DOYU1)
+
+void DOYU1::start() {
+  if (engine().store().get_int("IsFamily") == 1) engine().destroy(object());
+  const std::string& name = object()->name();
+  if (name == "1" || name == "ScrollView icon" || name == "ScrollView Poster") ads::set_child_active(object(), 2, true);
+}

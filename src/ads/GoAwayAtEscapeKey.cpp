@@ -1,0 +1,18 @@
+// One-time no-banner view.
+#include "ads/GoAwayAtEscapeKey.h"
+
+#include "ads/AdObjects.h"
+#include "platform/engine.h"
+#include "platform/settings_store.h"
+
+void GoAwayAtEscapeKey::reflect(platform::TypeBuilder<GoAwayAtEscapeKey>&) {}
+TORVANE_REGISTER(GoAwayAtEscapeKey)
+
+void GoAwayAtEscapeKey::update() {
+  platform::Engine& e = engine();
+  platform::SceneObject* holder = ads::holder(e);
+  if (!holder) return;  // "refresh" stays 0 until there is a holder to show
+  platform::SettingsStore& store = e.store();
+  if (store.get_int("banner") == 0 && store.get_int("refresh") == 0) ads::set_child_active(holder, 1, true);
+  store.set_int("refresh", 1);
+}

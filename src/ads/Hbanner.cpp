@@ -1,0 +1,10 @@
+// "Hbanner" = 1 at creation.
+#include "ads/Hbanner.h"
+
+#include "platform/engine.h"
+#include "platform/settings_store.h"
+
+void Hbanner::reflect(platform::TypeBuilder<Hbanner>&) {}
+TORVANE_REGISTER(Hbanner)
+
+void Hbanner::awake() { engine().store().set_int("Hbanner", 1); }

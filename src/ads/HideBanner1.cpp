@@ -1,0 +1,35 @@
+// Banner holder destroyed while the screen is up and rebuilt afterwards.
+#include "ads/HideBanner1.h"
+
+#include "ads/AdObjects.h"
+#include "ads/MainMenuIH.h"
+#include "platform/engine.h"
+#include "platform/settings_store.h"
+
+void HideBanner1::reflect(platform::TypeBuilder<HideBanner1>&) {}
+TORVANE_REGISTER(HideBanner1)
+
+void HideBanner1::on_enable() {
+  platform::Engine& e = engine();
+  if (e.store().get_int("banner") == 0) return;
+  ads::remove_now(e, ads::holder(e));
+  e.store().set_int("Hbanner", 1);
+  e.store().set_int("Hbannerr", 0);
+}
+
+void HideBanner1::update() {
+  platform::Engine& e = engine();
+  if (e.store().get_int("banner") == 0 || object()->name() != "1" || e.store().get_int("Hbannerr") != 0) return;
+  e.instantiate("Ban");
+  MainMenuIH::apply_banners();
+  e.store().set_int("Hbanner", 0);
+  e.store().set_int("Hbannerr", 1);
+}
+
+void HideBanner1::on_disable() {
+  platform::Engine& e = engine();
+  if (e.store().get_int("banner") == 0) return;
+  e.instantiate("Ban");
+  MainMenuIH::apply_banners();
+  e.store().set_int("Hbanner", 0);
+}

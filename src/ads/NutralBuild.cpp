@@ -1,0 +1,17 @@
+// Neutral-build switch.
+#include "ads/NutralBuild.h"
+
+#include "ads/AdObjects.h"
+#include "platform/engine.h"
+#include "platform/settings_store.h"
+
+void NutralBuild::reflect(platform::TypeBuilder<NutralBuild>&) {}
+TORVANE_REGISTER(NutralBuild)
+
+void NutralBuild::on_disable() {
+  platform::Engine& e = engine();
+  e.store().set_int("IsFamily", 1);
+  e.store().set_int("MGRU", 1);
+  e.store().set_int("banner", 0);
+  for (const char* name : {ads::kBigAd, ads::kHolder, ads::kInHouseGroup}) ads::remove_now(e, e.find(name));
+}

@@ -1,0 +1,9 @@
+// Test panel of the AdMob and Amazon ads, and the native-ad scene.
+#pragma once
+#include "platform/behaviour.h"
+
+class ShowIndieAds : public platform::Behaviour {
+  TORVANE_TYPE(ShowIndieAds)
+ public:
+  void on_gui() override;
+};

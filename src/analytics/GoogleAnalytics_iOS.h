@@ -1,0 +1,18 @@
+// A report sender kept for an iOS build; nothing in this game reports through it.
+#pragma once
+#include "analytics/HitSender.h"
+
+class GoogleAnalytics_iOS : public HitSender {
+  TORVANE_TYPE(GoogleAnalytics_iOS)
+ public:
+  // The live sender of this class; empty until the first one is created. Survives scene loads.
+  static GoogleAnalytics_iOS* instance;
+
+  void awake() override;
+  void update() override;
+  void on_destroy() override;
+
+ protected:
+  // The identity fields are scene data; only the screen size and device id are filled here.
+  void fill_identity() override { fill_device_identity(); }
+};

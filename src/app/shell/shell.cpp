@@ -1,0 +1,679 @@
+// The desktop shell; see shell.h.
+//
+// One frame:
+//   1. the UI's widgets are laid out as the scene stands, so pointer events hit what is seen
+//   2. SDL events: keys, mouse and fingers to input state; presses and releases to the widgets
+//   3. the frame's input is handed to the engine, ImGui starts its frame, the GUI pass opens
+//   4. the engine steps on the real clock's delta
+//   5. what the engine recorded drives the sound; speech clips are queued
+//   6. 3D pass, then mini-map, canvases, the stand-ins' views and the F3 overlay through ImGui
+//   7. capture for a screenshot, swap
+#include "app/shell/shell.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <thread>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
+#include "app/shell/gl_api.h"
+#include "app/shell/imgui_gui_backend.h"
+#include "app/shell/keyboard_input.h"
+#include "app/shell/minimap.h"
+#include "app/shell/pointer_router.h"
+#include "app/shell/scene_renderer.h"
+#include "app/shell/service_overlays.h"
+#include "app/shell/sound_system.h"
+#include "app/shell/texture_cache.h"
+#include "app/shell/touch_tracker.h"
+#include "app/shell/ui_painter.h"
+#include "app/shell/ui_tree.h"
+#include "platform/components.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/local_notifications.h"
+#include "platform/settings.h"
+#include "platform/third_person_controller.h"
+
+namespace shell {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kFontSizes[] = {18, 30, 52};
+// Latin with its supplements, general punctuation, currency signs and arrows.
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF, 0};
+#if defined(TORVANE_GLES)
+constexpr const char* kImGuiGlsl = "#version 300 es";
+#else
+constexpr const char* kImGuiGlsl = "#version 330 core";
+#endif
+
+int mouse_index(Uint8 sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+// [SECTION] State ------------------------------------------------------------------------------
+
+struct DesktopShell::Impl {
+  Impl(platform::Engine& e, ShellOptions o) : engine(e), options(std::move(o)) {}
+
+  platform::Engine& engine;
+  ShellOptions options;
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  bool sdl_video = false;
+  bool imgui_sdl = false, imgui_gl = false;
+  ImGuiContext* imgui = nullptr;
+
+  std::unique_ptr<SceneRenderer> renderer;
+  std::unique_ptr<TextureCache> textures;
+  std::unique_ptr<SoundSystem> sound;
+  FontSet fonts;
+  ImGuiGuiBackend gui;
+  ServiceOverlays overlays;
+  PointerRouter router;
+  TouchTracker touches;
+  KeyboardState keyboard;
+  std::vector<UiWidget> ui;
+
+  // Sizes: drawable pixels, window points.
+  int dw = 0, dh = 0, ww = 0, wh = 0;
+  float dpi = 96;
+
+  // Input gathered from this frame's events.
+  platform::Vec2 mouse{};
+  bool mouse_in_window = false;
+  bool mouse_held[3] = {}, mouse_down[3] = {}, mouse_up[3] = {};
+  float mouse_dx = 0, mouse_dy = 0, wheel = 0;
+  std::set<std::string> keys_down;
+  bool quit = false;
+
+  // Screen settings as last applied to SDL.
+  platform::Input::CursorLock applied_lock = platform::Input::CursorLock::None;
+  bool applied_cursor_visible = true;
+  int applied_sleep = -2;
+
+  bool show_stats = false;
+  bool capture = false;
+  std::vector<uint8_t> captured;
+  int captured_w = 0, captured_h = 0;
+  double cap_fps = 60;
+  FrameStats stats;
+  std::vector<double> recent_ms;  // ring of the last frames
+  size_t recent_next = 0;
+  int ui_commands = 0;            // ImGui draw commands of the last frame
+  Clock::time_point started = Clock::now();
+
+  float points_per_pixel() const { return dw > 0 ? static_cast<float>(ww) / static_cast<float>(dw) : 1.0f; }
+  platform::Vec2 to_pixels(float x_points, float y_points) const {
+    float k = dw > 0 && ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
+    return {x_points * k, static_cast<float>(dh) - y_points * k};
+  }
+  void refresh_sizes() {
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    SDL_GetWindowSize(window, &ww, &wh);
+  }
+  void relayout() { ui = collect_ui(engine, static_cast<float>(dw), static_cast<float>(dh)); }
+
+  bool open(std::string& error);
+  void close();
+  void load_fonts();
+  void handle_event(const SDL_Event& e, bool modal);
+  void fill_input(double dt, bool modal);
+  void apply_screen_settings();
+  void handle_escape();
+  void run_control(bool down);
+  void draw_minimap_overlay();
+  void draw_stats_overlay();
+  void read_pixels();
+};
+
+// [SECTION] Opening and closing -------------------------------------------------------------------
+
+bool DesktopShell::Impl::open(std::string& error) {
+  const auto& settings = engine.service<platform::Settings>();
+  // Fingers must not move the mouse of the canvases (they are routed on their own), but ImGui
+  // still needs them as mouse for the popups' buttons: SDL marks those events as touch-made.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    return false;
+  }
+  sdl_video = true;
+  // Attributes go before the window exists.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  window = SDL_CreateWindow("Torvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(options.width, 64),
+                            std::max(options.height, 64), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  gl = SDL_GL_CreateContext(window);
+  if (!gl) {
+    error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window, gl);
+  SDL_GL_SetSwapInterval(settings.get_bool("shell.vsync", true) ? 1 : 0);
+  cap_fps = settings.get_double("shell.max_fps", 60);
+  show_stats = settings.get_bool("shell.show_stats", false);
+  float ddpi = 0;
+  if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) dpi = ddpi;
+
+  IMGUI_CHECKVERSION();
+  imgui = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // nothing written next to the player's working folder
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsDark();
+  load_fonts();
+  imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(window, gl);
+  imgui_gl = ImGui_ImplOpenGL3_Init(kImGuiGlsl);
+  if (!imgui_sdl || !imgui_gl) {
+    error = "Dear ImGui backends failed to start";
+    return false;
+  }
+
+  renderer = std::make_unique<SceneRenderer>();
+  if (!renderer->init(error)) return false;
+  textures = std::make_unique<TextureCache>();
+  sound = std::make_unique<SoundSystem>();
+  std::string audio_error;
+  if (!sound->open(audio_error)) engine.log().info("shell: no audio output (" + audio_error + "); running silent");
+
+  engine.gui().set_backend(&gui);
+  // The sound follows the events the engine records; they are read and dropped every frame.
+  engine.events().set_keep_in_memory(true);
+  engine.events().clear();
+  refresh_sizes();
+  const char* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  engine.log().info(std::string("shell: window ") + std::to_string(dw) + "x" + std::to_string(dh) + " on " +
+                    (renderer_name ? renderer_name : "an unknown GL renderer"));
+  started = Clock::now();
+  return true;
+}
+
+void DesktopShell::Impl::load_fonts() {
+  const auto& settings = engine.service<platform::Settings>();
+  ImGuiIO& io = ImGui::GetIO();
+  std::string path = settings.get_string("shell.font", kDefaultFont);
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    for (float size : kFontSizes) {
+      ImFontConfig cfg;
+      cfg.OversampleH = 2;
+      cfg.OversampleV = 1;
+      if (ImFont* f = io.Fonts->AddFontFromFileTTF(path.c_str(), size, &cfg, kGlyphRanges)) fonts.sizes.push_back({size, f});
+    }
+  }
+  if (fonts.sizes.empty()) {
+    engine.log().error("shell: font " + path + " cannot be read; labels use the built-in bitmap font");
+    ImFontConfig cfg;
+    cfg.SizePixels = 13;
+    fonts.sizes.push_back({13, io.Fonts->AddFontDefault(&cfg)});
+  }
+}
+
+void DesktopShell::Impl::close() {
+  engine.gui().set_backend(nullptr);
+  router.cancel_all();
+  sound.reset();
+  // GL objects go while their context is still current.
+  textures.reset();
+  renderer.reset();
+  if (imgui_gl) ImGui_ImplOpenGL3_Shutdown();
+  if (imgui_sdl) ImGui_ImplSDL2_Shutdown();
+  imgui_gl = imgui_sdl = false;
+  if (imgui) ImGui::DestroyContext(imgui);
+  imgui = nullptr;
+  if (gl) SDL_GL_DeleteContext(gl);
+  gl = nullptr;
+  if (window) SDL_DestroyWindow(window);
+  window = nullptr;
+  if (sdl_video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+  sdl_video = false;
+}
+
+// [SECTION] Input --------------------------------------------------------------------------------
+
+void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
+  // The GUI pass's buttons and the modal views take the mouse before the canvases do.
+  const bool mouse_taken = modal || gui.is_mouse_over_button();
+  switch (e.type) {
+    case SDL_QUIT: quit = true; break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: engine.set_application_focus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Keys and fingers released while away would otherwise stay held.
+          keyboard.release_all();
+          for (bool& h : mouse_held) h = false;
+          router.cancel_all();
+          touches.cancel_all();
+          engine.set_application_focus(false);
+          break;
+        case SDL_WINDOWEVENT_ENTER: mouse_in_window = true; break;
+        case SDL_WINDOWEVENT_LEAVE: mouse_in_window = false; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          refresh_sizes();
+          relayout();
+          break;
+        case SDL_WINDOWEVENT_CLOSE: quit = true; break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN: {
+      if (e.key.repeat) break;
+      std::string name = key_name(e.key.keysym.sym);
+      if (name.empty()) break;
+      keyboard.key_down(name);
+      keys_down.insert(name);
+      if (e.key.keysym.sym == SDLK_F3) show_stats = !show_stats;
+      if (e.key.keysym.sym == SDLK_ESCAPE && !modal) handle_escape();
+      if (e.key.keysym.sym == SDLK_LSHIFT || e.key.keysym.sym == SDLK_RSHIFT) run_control(true);
+      break;
+    }
+    case SDL_KEYUP: {
+      std::string name = key_name(e.key.keysym.sym);
+      keyboard.key_up(name);
+      if ((e.key.keysym.sym == SDLK_LSHIFT || e.key.keysym.sym == SDLK_RSHIFT) && !keyboard.is_held("left shift") &&
+          !keyboard.is_held("right shift"))
+        run_control(false);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      mouse = to_pixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      mouse_in_window = true;
+      mouse_dx += static_cast<float>(e.motion.xrel);
+      mouse_dy -= static_cast<float>(e.motion.yrel);  // up is positive, as the game reads it
+      if (router.is_down(kMousePointer)) router.move(kMousePointer, mouse, ui);
+      break;
+    case SDL_MOUSEBUTTONDOWN: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      int b = mouse_index(e.button.button);
+      if (b < 0) break;
+      mouse = to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      mouse_held[b] = mouse_down[b] = true;
+      if (b == 0 && !mouse_taken) {
+        router.down(kMousePointer, mouse, ui);
+        relayout();
+      }
+      break;
+    }
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      int b = mouse_index(e.button.button);
+      if (b < 0) break;
+      mouse = to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      mouse_held[b] = false;
+      mouse_up[b] = true;
+      if (b == 0) {
+        router.up(kMousePointer, mouse, ui);
+        relayout();
+      }
+      break;
+    }
+    case SDL_MOUSEWHEEL: wheel += e.wheel.preciseY; break;
+    case SDL_FINGERDOWN: {
+      platform::Vec2 p{e.tfinger.x * static_cast<float>(dw), (1.0f - e.tfinger.y) * static_cast<float>(dh)};
+      int id = touches.finger_down(static_cast<int64_t>(e.tfinger.fingerId), p);
+      if (!modal) {
+        router.down(id, p, ui);
+        relayout();
+      }
+      break;
+    }
+    case SDL_FINGERMOTION: {
+      platform::Vec2 p{e.tfinger.x * static_cast<float>(dw), (1.0f - e.tfinger.y) * static_cast<float>(dh)};
+      int id = touches.finger_move(static_cast<int64_t>(e.tfinger.fingerId), p);
+      if (id >= 0) router.move(id, p, ui);
+      break;
+    }
+    case SDL_FINGERUP: {
+      platform::Vec2 p{e.tfinger.x * static_cast<float>(dw), (1.0f - e.tfinger.y) * static_cast<float>(dh)};
+      int id = touches.finger_up(static_cast<int64_t>(e.tfinger.fingerId), p);
+      if (id >= 0) {
+        router.up(id, p, ui);
+        relayout();
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void DesktopShell::Impl::fill_input(double dt, bool modal) {
+  platform::Input& in = engine.input();
+  in.screen_width = dw;
+  in.screen_height = dh;
+  in.dpi = dpi;
+  in.touch_supported = SDL_GetNumTouchDevices() > 0;
+  in.mouse_position = mouse;
+  for (int b = 0; b < 3; ++b) {
+    in.mouse_held[b] = mouse_held[b];
+    in.mouse_down[b] = mouse_down[b];
+    in.mouse_up[b] = mouse_up[b];
+  }
+  keyboard.update_axes(dt);
+  in.axes["Horizontal"] = keyboard.horizontal();
+  in.axes["Vertical"] = keyboard.vertical();
+  // The game's mouse axes count 0.1 per pixel of movement.
+  in.axes["Mouse X"] = mouse_dx * 0.1f;
+  in.axes["Mouse Y"] = mouse_dy * 0.1f;
+  in.axes["Mouse ScrollWheel"] = wheel * 0.1f;
+  in.keys_held.clear();
+  for (const std::string& k : keyboard.held()) in.keys_held[k] = true;
+  in.keys_down.clear();
+  for (const std::string& k : keys_down) in.keys_down[k] = true;
+  in.touches = touches.next_frame();
+  in.pointer_over_ui.clear();
+  const bool mouse_taken = modal || gui.is_mouse_over_button();
+  in.pointer_over_ui[kMousePointer] = mouse_taken || ui_hit(ui, mouse) >= 0;
+  for (const platform::Touch& t : in.touches) in.pointer_over_ui[t.finger_id] = modal || ui_hit(ui, t.position) >= 0;
+  for (bool& d : mouse_down) d = false;
+  for (bool& u : mouse_up) u = false;
+  mouse_dx = mouse_dy = wheel = 0;
+  keys_down.clear();
+}
+
+void DesktopShell::Impl::apply_screen_settings() {
+  const platform::Input& in = engine.input();
+  if (in.cursor_lock != applied_lock) {
+    applied_lock = in.cursor_lock;
+    SDL_SetRelativeMouseMode(applied_lock == platform::Input::CursorLock::Locked ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowGrab(window, applied_lock == platform::Input::CursorLock::Confined ? SDL_TRUE : SDL_FALSE);
+  }
+  if (in.cursor_visible != applied_cursor_visible) {
+    applied_cursor_visible = in.cursor_visible;
+    SDL_ShowCursor(applied_cursor_visible ? SDL_ENABLE : SDL_DISABLE);
+  }
+  if (in.sleep_timeout != applied_sleep) {
+    applied_sleep = in.sleep_timeout;
+    if (applied_sleep == -1)
+      SDL_DisableScreenSaver();
+    else
+      SDL_EnableScreenSaver();
+  }
+}
+
+// Escape is the phone's back key: it opens the pause dialog while a level runs, and closes it
+// again. Won, lost and cutscene states (time stopped, or no pause button on screen) are left alone.
+void DesktopShell::Impl::handle_escape() {
+  platform::Component* gm = engine.find_live_component("GameManager");
+  if (!gm) return;
+  const platform::TypeInfo& type = gm->type();
+  auto field_object = [&](const char* name) -> platform::SceneObject* {
+    const platform::FieldInfo* f = type.find_field(name);
+    return f && f->object_at ? f->object_at(gm, 0) : nullptr;
+  };
+  std::string error;
+  platform::SceneObject* dialog = field_object("PauseDialog");
+  if (dialog && dialog->active_self()) {
+    if (type.find_op("ResumeButton") && !platform::call_op(gm, "ResumeButton", {}, &error))
+      engine.log().error("shell: escape: " + error);
+    return;
+  }
+  if (engine.time_scale() == 0) return;
+  platform::SceneObject* pause = field_object("pausebtn");
+  if (pause && !pause->active_in_hierarchy()) return;
+  if (type.find_op("PauseButton") && !platform::call_op(gm, "PauseButton", {}, &error))
+    engine.log().error("shell: escape: " + error);
+}
+
+// Shift works the run control as a finger on it would: press and release where it listens for
+// them, or a click where it only takes clicks.
+void DesktopShell::Impl::run_control(bool down) {
+  auto* controller = engine.find_object_of_type<platform::ThirdPersonController>();
+  if (!controller) return;
+  platform::Button* button = controller->runButton.get();
+  if (!button) return;
+  platform::SceneObject* o = button->object();
+  auto* events = o->get_component<platform::PointerEvents>();
+  if (!down) {
+    if (events && events->is_pressed()) events->release();
+    return;
+  }
+  if (!button->interactable || !o->active_in_hierarchy()) return;
+  if (events)
+    events->press();
+  else
+    button->click();
+}
+
+// [SECTION] Drawing ------------------------------------------------------------------------------
+
+void DesktopShell::Impl::draw_minimap_overlay() {
+  platform::Camera* camera = active_camera(engine);
+  if (!camera) return;
+  const auto& settings = engine.service<platform::Settings>();
+  platform::SceneObject* player = engine.find_with_tag("Player");
+  platform::Vec3 centre = player ? player->position() : camera->object()->position();
+  auto dots = minimap_dots(engine, centre, camera->object()->forward(),
+                           static_cast<float>(settings.get_double("shell.minimap.range", 25)));
+  if (dots.empty()) return;
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const float radius = std::min(vp->Size.x, vp->Size.y) * 0.12f;
+  const float margin = radius * 0.25f + 8;
+  const std::string corner = settings.get_string("shell.minimap.corner", "top-right");
+  const bool left = corner.find("left") != std::string::npos, bottom = corner.find("bottom") != std::string::npos;
+  ImVec2 c{left ? vp->Pos.x + margin + radius : vp->Pos.x + vp->Size.x - margin - radius,
+           bottom ? vp->Pos.y + vp->Size.y - margin - radius : vp->Pos.y + margin + radius};
+  draw_minimap(*ImGui::GetBackgroundDrawList(), c, radius, dots);
+}
+
+void DesktopShell::Impl::draw_stats_overlay() {
+  double avg = 0, worst = 0;
+  for (double ms : recent_ms) {
+    avg += ms;
+    worst = std::max(worst, ms);
+  }
+  if (!recent_ms.empty()) avg /= static_cast<double>(recent_ms.size());
+  ImGui::SetNextWindowPos({8, 8});
+  ImGui::SetNextWindowBgAlpha(0.65f);
+  ImGui::Begin("##frame_stats", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_AlwaysAutoResize |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+  ImGui::Text("frame %.2f ms  (avg %.2f, max %.2f)  %.0f fps", stats.last_ms, avg, worst, avg > 0 ? 1000.0 / avg : 0.0);
+  ImGui::Text("draw calls %d  (3D %d, UI %d)", stats.draw_calls, renderer->stats().draw_calls, ui_commands);
+  ImGui::Text("objects %d  meshes %d  culled %d  particles %d", stats.objects, renderer->stats().meshes,
+              renderer->stats().culled, renderer->stats().particles);
+  ImGui::Text("scene \"%s\"  time scale %.2f  %dx%d", engine.active_scene().name.c_str(), engine.time_scale(), dw, dh);
+  ImGui::End();
+}
+
+void DesktopShell::Impl::read_pixels() {
+  captured_w = dw;
+  captured_h = dh;
+  captured.assign(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, captured.data());
+  // GL reads bottom row first; files and tests want the top row first, and no transparency.
+  const size_t row = static_cast<size_t>(dw) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < dh / 2; ++y) {
+    uint8_t* a = captured.data() + static_cast<size_t>(y) * row;
+    uint8_t* b = captured.data() + static_cast<size_t>(dh - 1 - y) * row;
+    std::copy(a, a + row, tmp.data());
+    std::copy(b, b + row, a);
+    std::copy(tmp.begin(), tmp.end(), b);
+  }
+  for (size_t i = 3; i < captured.size(); i += 4) captured[i] = 255;
+}
+
+// [SECTION] DesktopShell ------------------------------------------------------------------------
+
+DesktopShell::DesktopShell(platform::Engine& engine, ShellOptions options)
+    : impl_(std::make_unique<Impl>(engine, std::move(options))) {}
+
+DesktopShell::~DesktopShell() { impl_->close(); }
+
+bool DesktopShell::open(std::string& error) {
+  if (impl_->open(error)) return true;
+  impl_->close();
+  return false;
+}
+
+bool DesktopShell::frame(double dt) {
+  Impl& s = *impl_;
+  if (!s.window) return false;
+  const Clock::time_point t0 = Clock::now();
+  platform::Engine& engine = s.engine;
+
+  s.refresh_sizes();
+  s.relayout();
+  const bool modal = ServiceOverlays::is_modal(engine);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    s.handle_event(e, modal);
+  }
+  s.fill_input(dt, modal);
+  if (engine.has_service<platform::LocalNotifications>()) engine.service<platform::LocalNotifications>().poll();
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  s.gui.begin_pass(s.points_per_pixel(), &s.fonts);
+  engine.step(dt);
+  s.gui.end_pass();
+
+  for (const platform::Event& ev : engine.events().events()) s.sound->handle(engine, ev);
+  engine.events().clear();
+  s.sound->play_speech(engine);
+  s.sound->update(engine, dt);
+  s.apply_screen_settings();
+
+  s.renderer->render(engine, s.dw, s.dh);
+  s.relayout();
+  if (s.mouse_in_window && !ServiceOverlays::is_modal(engine) && !s.gui.is_mouse_over_button())
+    s.router.set_hover(s.mouse, s.ui);
+  else
+    s.router.clear_hover();
+  s.draw_minimap_overlay();
+  UiPaintContext ctx;
+  ctx.fonts = &s.fonts;
+  ctx.textures = s.textures.get();
+  ctx.router = &s.router;
+  ctx.mapping = {static_cast<float>(s.dh), s.points_per_pixel()};
+  paint_ui(*ImGui::GetBackgroundDrawList(), s.ui, ctx);
+  const double now = std::chrono::duration<double>(t0 - s.started).count();
+  s.overlays.draw(engine, s.fonts, now);
+  if (s.show_stats) s.draw_stats_overlay();
+  ImGui::Render();
+  glViewport(0, 0, s.dw, s.dh);
+  ImDrawData* dd = ImGui::GetDrawData();
+  ImGui_ImplOpenGL3_RenderDrawData(dd);
+  s.ui_commands = 0;
+  for (int i = 0; i < dd->CmdListsCount; ++i) s.ui_commands += dd->CmdLists[i]->CmdBuffer.Size;
+  if (s.capture) {
+    s.read_pixels();
+    s.capture = false;
+  }
+  SDL_GL_SwapWindow(s.window);
+  if (engine.frame_count() % 600 == 0) s.textures->collect();
+
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  s.stats.last_ms = ms;
+  s.stats.draw_calls = s.renderer->stats().draw_calls + s.ui_commands;
+  s.stats.meshes = s.renderer->stats().meshes;
+  s.stats.objects = static_cast<int>(engine.object_count());
+  if (s.recent_ms.size() < 120)
+    s.recent_ms.push_back(ms);
+  else
+    s.recent_ms[s.recent_next++ % s.recent_ms.size()] = ms;
+  return !s.quit && !engine.device().quit_requested();
+}
+
+int DesktopShell::run() {
+  Impl& s = *impl_;
+  const Clock::time_point start = Clock::now();
+  Clock::time_point last = start;
+  bool first = true;
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    double dt = first ? 1.0 / 60 : std::chrono::duration<double>(now - last).count();
+    first = false;
+    last = now;
+    const bool final = s.options.seconds > 0 && std::chrono::duration<double>(now - start).count() >= s.options.seconds;
+    if (final && !s.options.screenshot.empty()) capture_next_frame();
+    const bool go_on = frame(dt);
+    if (final || !go_on) break;
+    if (s.cap_fps > 0) std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(
+                                                               std::chrono::duration<double>(1.0 / s.cap_fps)));
+  }
+  if (!s.options.screenshot.empty()) {
+    if (s.captured.empty()) {
+      capture_next_frame();
+      frame(0);
+    }
+    std::string error;
+    if (!write_png(s.options.screenshot, error)) {
+      std::cerr << "torvane: " << error << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void DesktopShell::capture_next_frame() { impl_->capture = true; }
+const std::vector<uint8_t>& DesktopShell::captured_rgba() const { return impl_->captured; }
+int DesktopShell::captured_width() const { return impl_->captured_w; }
+int DesktopShell::captured_height() const { return impl_->captured_h; }
+int DesktopShell::drawable_width() const { return impl_->dw; }
+int DesktopShell::drawable_height() const { return impl_->dh; }
+float DesktopShell::points_per_pixel() const { return impl_->points_per_pixel(); }
+const FrameStats& DesktopShell::stats() const { return impl_->stats; }
+void DesktopShell::set_frame_cap(double fps) { impl_->cap_fps = fps; }
+void DesktopShell::set_vsync(bool on) {
+  if (impl_->gl) SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+bool DesktopShell::write_png(const std::string& path, std::string& error) const {
+  const Impl& s = *impl_;
+  if (s.captured.empty()) {
+    error = path + ": no frame was captured";
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), s.captured_w, s.captured_h, 4, s.captured.data(), s.captured_w * 4)) {
+    error = path + ": cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace shell
+
+int run_desktop_shell(platform::Engine& engine, const ShellOptions& options) {
+  shell::DesktopShell shell(engine, options);
+  std::string error;
+  if (!shell.open(error)) {
+    std::cerr << "torvane: " << error << "\n";
+    return 1;
+  }
+  return shell.run();
+}

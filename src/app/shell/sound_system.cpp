@@ -1,0 +1,139 @@
+// Audio sources to the speakers; see sound_system.h.
+#include "app/shell/sound_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/engine.h"
+#include "platform/text_to_speech.h"
+
+namespace shell {
+
+namespace {
+
+// Asking ALSA for a device on a machine without one fills stderr with its complaints, so look for
+// a sound server or a sound card first. SDL_AUDIODRIVER set by the user always gets its try.
+bool has_sound_output() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+  if (const char* rt = std::getenv("XDG_RUNTIME_DIR"))
+    if (fs::exists(fs::path(rt) / "pulse" / "native", ec) || fs::exists(fs::path(rt) / "pipewire-0", ec)) return true;
+  return fs::is_directory("/dev/snd", ec) && !fs::is_empty("/dev/snd", ec);
+}
+
+}  // namespace
+
+SoundSystem::SoundSystem() = default;
+
+SoundSystem::~SoundSystem() {
+  if (device_) SDL_CloseAudioDevice(device_);
+  if (opened_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SoundSystem::open(std::string& error) {
+  if (!has_sound_output()) {
+    error = "no sound server or sound card found";
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  opened_subsystem_ = true;
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 512;
+  SDL_AudioSpec have{};
+  // No callback: the queue is filled from the main thread, and SDL converts to the device's format.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!device_) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+platform::AudioSource* SoundSystem::resolve(platform::Engine& engine, const std::string& path, const std::string& clip) {
+  platform::SceneObject* o = engine.find_any(path);
+  if (!o) return nullptr;
+  auto all = o->get_components<platform::AudioSource>();
+  if (all.empty()) return nullptr;
+  for (platform::AudioSource* a : all)
+    if (a->clip == clip) return a;
+  return all.front();
+}
+
+void SoundSystem::handle(platform::Engine& engine, const platform::Event& event) {
+  if (event.kind != "audio") return;
+  const std::string path = event.fields.value("object", "");
+  const std::string action = event.fields.value("action", "");
+  const std::string clip = event.fields.value("clip", "");
+  platform::AudioSource* src = resolve(engine, path, clip);
+  if (!src) return;
+  const uint64_t id = src->id();
+  sources_[id] = src;
+  bool known = true;
+  if (action == "play")
+    known = mixer_.play(id, clip, src->loop);
+  else if (action == "play once")
+    known = mixer_.play_one_shot(id, clip);
+  else if (action == "pause")
+    mixer_.set_paused(id, true);
+  else if (action == "unpause")
+    mixer_.set_paused(id, false);
+  else if (action == "stop")
+    mixer_.stop(id);
+  if (!known && !clip.empty() && unknown_clips_.insert(clip).second)
+    engine.log().info("shell: no sound for the clip \"" + clip + "\" (" + path + ")");
+}
+
+void SoundSystem::play_speech(platform::Engine& engine) {
+  if (!engine.has_service<platform::TextToSpeech>()) return;
+  for (const platform::SpeechClip& clip : engine.service<platform::TextToSpeech>().take_rendered()) {
+    if (clip.interrupt) mixer_.stop_streams();
+    float gain = 1;
+    if (!clip.source_path.empty())
+      if (platform::AudioSource* s = resolve(engine, clip.source_path, ""))
+        gain = s->mute ? 0.0f : std::max(0.0f, s->volume);
+    std::vector<float> samples(clip.samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(clip.samples[i]) / 32768.0f;
+    mixer_.play_stream(samples, clip.sample_rate, gain);
+  }
+}
+
+void SoundSystem::update(platform::Engine& engine, double dt) {
+  for (auto it = sources_.begin(); it != sources_.end();) {
+    if (platform::AudioSource* s = it->second.get()) {
+      mixer_.set_gain(it->first, s->mute ? 0.0f : std::max(0.0f, s->volume));
+      ++it;
+    } else {
+      it = sources_.erase(it);
+    }
+  }
+  mixer_.drop_sources([&](uint64_t id) { return sources_.count(id) != 0; });
+
+  const float master = std::clamp(engine.listener_volume(), 0.0f, 1.0f);
+  size_t frames = 0;
+  if (device_) {
+    // Keep about 80 ms queued: enough to ride out a slow frame, little enough to feel immediate.
+    const size_t queued = SDL_GetQueuedAudioSize(device_) / sizeof(float);
+    const size_t target = kSampleRate * 8 / 100;
+    frames = queued < target ? target - queued : 0;
+  } else {
+    owed_samples_ += dt * kSampleRate;
+    frames = static_cast<size_t>(owed_samples_);
+    owed_samples_ -= static_cast<double>(frames);
+  }
+  if (frames == 0) return;
+  buffer_.resize(frames);
+  mixer_.mix(buffer_.data(), frames, master);
+  if (device_) SDL_QueueAudio(device_, buffer_.data(), static_cast<Uint32>(frames * sizeof(float)));
+}
+
+}  // namespace shell

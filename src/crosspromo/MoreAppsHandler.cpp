@@ -1,0 +1,349 @@
+// The cross-promotion panel's controller: downloads the descriptor of the maker's other apps,
+// caches it in the data folder, and runs the display cycles that pick, show and open one app.
+#include "crosspromo/MoreAppsHandler.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <limits>
+
+#include "ads/BundleIdList.h"
+#include "analytics/GoogleAnalytics_Amazon.h"
+#include "analytics/GoogleAnalytics_Android.h"
+#include "platform/engine.h"
+#include "platform/list_widget.h"
+#include "platform/settings.h"
+#include "platform/settings_store.h"
+#include "platform/web.h"
+
+MoreAppsHandler* MoreAppsHandler::instance = nullptr;
+bool MoreAppsHandler::_updatesChecked = false;
+
+void MoreAppsHandler::reflect(platform::TypeBuilder<MoreAppsHandler>& t) {
+  t.field("logOn", &MoreAppsHandler::logOn);
+  t.field("configFileUrl", &MoreAppsHandler::configFileUrl);
+  t.field("link", &MoreAppsHandler::link);
+  t.field("timeCheck", &MoreAppsHandler::timeCheck);
+  t.op("checkForUpdates", &MoreAppsHandler::checkForUpdates);
+}
+TORVANE_REGISTER(MoreAppsHandler)
+
+namespace {
+
+constexpr float kIconPixelsPerUnit = 40.0f;
+// A tap made while paused leaves the game crawling instead of frozen (the tap's last step).
+constexpr float kTimeScaleAfterPausedTap = 0.01f;
+
+void log_error(const std::string& text) {
+  if (platform::Engine* e = platform::Engine::current_or_null()) e->log().error(text);
+}
+
+// "Version" is read from its text: a whole number or a string holding one, within 32 bits;
+// anything else (7.5, "abc", out of range) is 0.
+int read_version(const nlohmann::json& doc) {
+  auto it = doc.find(MoreAppsHandler::KEY_VERSION);
+  if (it == doc.end()) return 0;
+  if (it->is_number_unsigned()) {
+    const auto v = it->get<std::uint64_t>();
+    return v <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(v) : 0;
+  }
+  if (it->is_number_integer()) {
+    const auto v = it->get<std::int64_t>();
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? static_cast<int>(v) : 0;
+  }
+  if (it->is_string()) {
+    const std::string& s = it->get_ref<const std::string&>();
+    int v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() ? v : 0;
+  }
+  return 0;
+}
+
+std::string text_member(const nlohmann::json& node, const char* key) {
+  auto it = node.find(key);
+  return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+}  // namespace
+
+// [SECTION] Lifecycle -----------------------------------------------------------------------------
+
+void MoreAppsHandler::awake() { instance = this; }
+
+void MoreAppsHandler::start() {
+  // Web addresses are deployment settings; the scene value is only a fallback.
+  const std::string url = engine().service<platform::Settings>().get_string(kDescriptorUrlKey);
+  if (!url.empty()) configFileUrl = url;
+  checkForUpdates();
+  info("AppShelf: data path: " + descriptorPath());
+}
+
+void MoreAppsHandler::on_destroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void MoreAppsHandler::info(const std::string& text) const {
+  if (logOn) engine().log().info(text);
+}
+
+// [SECTION] Descriptor ----------------------------------------------------------------------------
+
+std::optional<MoreAppsHandler::MoreAppsDescriptor> MoreAppsHandler::parseResponse(const std::string& json) {
+  try {
+    const nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded() || !doc.is_object()) {
+      log_error("AppShelf: Json parse error");
+      return std::nullopt;
+    }
+    MoreAppsDescriptor desc;
+    desc.Version = read_version(doc);
+    auto list = doc.find(std::string(KEY_APPLIST) + KEY_ANDROID);
+    if (list != doc.end()) {
+      if (!list->is_array()) {
+        log_error("AppShelf: Json parse error");
+        return std::nullopt;
+      }
+      for (const nlohmann::json& node : *list) {
+        if (!node.is_object()) {
+          log_error("AppShelf: Json parse error");
+          return std::nullopt;
+        }
+        desc.Items.push_back(parseItem(node));
+      }
+      desc.AppsCount = static_cast<int>(desc.Items.size());
+    }
+    return desc;
+  } catch (const std::exception&) {
+    log_error("AppShelf: Json parse error");
+    return std::nullopt;
+  }
+}
+
+MoreAppsHandler::AppItem MoreAppsHandler::parseItem(const nlohmann::json& node) {
+  return {text_member(node, "AppTitle"), text_member(node, "IconUrl"), text_member(node, "Id")};
+}
+
+void MoreAppsHandler::checkForUpdates() {
+  _updatesChecked = true;
+  start_sequence(DownloadJsonDescriptor());
+}
+
+platform::Sequence MoreAppsHandler::DownloadJsonDescriptor() {
+  std::shared_ptr<platform::WebRequest> request = engine().web().get(configFileUrl);
+  co_await platform::wait_request(request);
+  if (!request->is_success()) {
+    engine().log().error("AppShelf: WWW error: " + request->error());
+    co_return;
+  }
+  info("AppShelf: Descriptor downloaded");
+  platform::SequenceHandle apply = start_sequence(updateAppShelf(request->text()));
+  co_await platform::wait_sequence(apply);
+}
+
+platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
+  std::optional<MoreAppsDescriptor> desc = parseResponse(responseJson);
+  if (!desc) {
+    engine().log().error("AppShelf: Error parsing downloaded descriptor file");
+    co_return;
+  }
+  platform::Device& device = engine().device();
+  bool forceReplace = false;
+  if (hasDescriptorCache()) {
+    // Against the constant 1, not the cached version: 1 or more applies on every start.
+    if (desc->Version < 1) {
+      info("AppShelf: Downloaded version is not new.");
+      co_return;
+    }
+    for (int i = 0; i < desc->AppsCount; ++i) {
+      const std::string path = iconPath(i);
+      if (device.file_exists(path) && !device.delete_file(path)) co_return;  // the device logged why
+    }
+    forceReplace = true;
+  } else {
+    info("AppShelf: First time file load");
+  }
+  if (!device.write_text_file(descriptorPath(), responseJson)) co_return;
+  _currentDesc = std::move(desc);
+  platform::SequenceHandle cycle = start_sequence(updateUI(forceReplace));
+  co_await platform::wait_sequence(cycle);
+}
+
+std::string MoreAppsHandler::descriptorPath() const { return engine().device().data_path(kDescriptorFile); }
+
+bool MoreAppsHandler::hasDescriptorCache() const { return engine().device().file_exists(descriptorPath()); }
+
+std::string MoreAppsHandler::iconPath(int index) const {
+  return engine().device().data_path(kIconFilePrefix + std::to_string(index) + ".png");
+}
+
+// [SECTION] Display cycle -------------------------------------------------------------------------
+
+platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
+  if (!_currentDesc) {
+    engine().log().error("AppShelf: desciptor is NULL");
+    co_return;
+  }
+  platform::Ref<platform::ListWidget> list = object()->get_component<platform::ListWidget>();
+  if (!list) {
+    engine().log().error("AppShelf: no list widget on " + object()->path());
+    co_return;
+  }
+  platform::Log& log = engine().log();
+  const MoreAppsDescriptor& desc = *_currentDesc;
+  const int count = std::min(desc.AppsCount, static_cast<int>(desc.Items.size()));
+  if (count < 1) {
+    list->clear();
+  } else {
+    BundleIdList* lists = BundleIdList::instance;
+    if (!lists) log.error("AppShelf: no BundleIdList in the scene; picks are not remembered");
+    static const std::vector<std::string> kNoIds;
+    const std::vector<std::string>& promoted = lists ? lists->urls : kNoIds;
+    const std::vector<std::string>& on_display = lists ? lists->onlyOnDisplay : kNoIds;
+    auto id_at = [&desc](int i) -> const std::string& { return desc.Items[static_cast<size_t>(i)].Id; };
+
+    int i = engine().device().random_range(0, count);
+    log.info("count " + std::to_string(desc.AppsCount));
+    log.info("up =>" + std::to_string(i) + " " + id_at(i));
+    // Growing steps: the positions tried are start, +1, +3, +6, ... modulo the count. The
+    // installed check is made only for ids not in the list.
+    for (int k = 1; k - 1 <= count; ++k) {
+      if (!contains(promoted, id_at(i)) && !isAppInstalled(id_at(i))) break;
+      i = (i + k) % count;
+      log.info("b1 =>" + std::to_string(i) + " " + id_at(i));
+    }
+    for (int k = 1; k - 1 <= count; ++k) {
+      if (!contains(on_display, id_at(i)) && !isAppInstalled(id_at(i))) break;
+      i = (i + k) % count;
+      log.info("b2 =>" + std::to_string(i));
+    }
+    // A copy: another descriptor may be applied while the icon downloads.
+    const AppItem app = desc.Items[static_cast<size_t>(i)];
+    if (lists) {
+      lists->urls.push_back(app.Id);
+      lists->onlyOnDisplay.push_back(app.Id);
+    }
+    log.info("Finalized " + std::to_string(i) + " " + app.Id);
+
+    SequenceWithData<bool> icon(*this, [this, i](SequenceWithData<bool>::Result result) {
+      return downloadImage(i, std::move(result));
+    });
+    co_await platform::wait_sequence(icon.sequence);
+    if (!(icon.result->has_value() && **icon.result)) log.error("AppShelf: Failded to load image");
+
+    if (!list) co_return;
+    list->clear();
+    // Nothing cached from an earlier download either: the panel stays empty this cycle.
+    if (!engine().device().file_exists(iconPath(i))) co_return;
+    ItemContainer item;
+    item.appName = app.AppTitle;
+    item.btnAction = getBtnAction(app.Id);
+    item.sprite = iconSprite(i);
+    list->add_item({item.sprite, item.appName, item.btnAction});
+    // An app without a title is shown with an empty name but not reported, and the cycle ends.
+    if (app.AppTitle.empty()) co_return;
+    report_screen(app.AppTitle);
+  }
+  if (!forceReplace && !_updatesChecked) checkForUpdates();
+}
+
+platform::Sequence MoreAppsHandler::downloadImage(int index, SequenceWithData<bool>::Result result) {
+  if (!_currentDesc || index < 0 || static_cast<size_t>(index) >= _currentDesc->Items.size()) {
+    *result = false;
+    co_return;
+  }
+  std::shared_ptr<platform::WebRequest> request =
+      engine().web().get(_currentDesc->Items[static_cast<size_t>(index)].IconUrl);
+  co_await platform::wait_request(request);
+  if (!request->is_success()) {
+    engine().log().error("AppShelf: WWW error: " + request->error());
+    *result = false;
+    co_return;
+  }
+  // Stored exactly as downloaded, whatever the format; the decoder looks at the bytes, not the name.
+  *result = engine().device().write_file(iconPath(index), request->bytes());
+}
+
+std::shared_ptr<const platform::Sprite> MoreAppsHandler::iconSprite(int index) const {
+  const std::string path = iconPath(index);
+  std::optional<std::vector<uint8_t>> bytes = engine().device().read_file(path);
+  if (!bytes) return nullptr;
+  std::string why;
+  auto image = platform::decode_image(*bytes, &why);
+  if (image.empty()) {
+    engine().log().error("AppShelf: icon " + path + " does not decode: " + why);
+    return nullptr;
+  }
+  auto sprite = std::make_shared<platform::Sprite>();
+  sprite->image = std::make_shared<const decltype(image)>(std::move(image));
+  sprite->pixels_per_unit = kIconPixelsPerUnit;  // the whole image, pivot at its centre
+  sprite->name = kIconFilePrefix + std::to_string(index);
+  return sprite;
+}
+
+// [SECTION] Installed apps and taps ---------------------------------------------------------------
+
+bool MoreAppsHandler::isAppInstalled(const std::string& bundleID) {
+  // The desktop has no package manager to ask: the installed apps are a deployment setting.
+  engine().log().info(" ********LaunchOtherApp " + bundleID);
+  const nlohmann::json* installed = engine().service<platform::Settings>().get(kInstalledPackagesKey);
+  if (!installed) return false;
+  const bool well_formed = installed->is_array() &&
+                           std::all_of(installed->begin(), installed->end(), [](const nlohmann::json& e) { return e.is_string(); });
+  if (!well_formed) {
+    engine().log().info(std::string("exception") + "setting " + kInstalledPackagesKey +
+                        " is not a list of package identifiers");
+    return false;
+  }
+  return std::any_of(installed->begin(), installed->end(),
+                     [&](const nlohmann::json& e) { return e.get_ref<const std::string&>() == bundleID; });
+}
+
+std::function<void()> MoreAppsHandler::getBtnAction(const std::string& id) {
+  platform::Ref<MoreAppsHandler> self(this);
+  return [self, id] {
+    if (MoreAppsHandler* handler = self.get()) handler->OnAppTapped(id);
+  };
+}
+
+void MoreAppsHandler::OnAppTapped(const std::string& id) {
+  platform::Settings& settings = engine().service<platform::Settings>();
+  // The id comes from a downloaded file: escaped, so it can only ever be the query value.
+  const std::string escaped = platform::url_escape_component(id);
+  const bool amazon = engine().store().get_int("AmazonAds") == 1;
+  const char* key = amazon ? kAmazonLinkKey : kPlayDetailsKey;
+  const std::string prefix = settings.get_string(key);
+  link = amazon ? prefix + escaped : prefix + "?id=" + escaped;
+  report_screen(id);
+  if (prefix.empty())
+    engine().log().error(std::string("AppShelf: setting ") + key + " is empty; the store link is not opened");
+  else
+    engine().device().open_url(link);
+
+  if (!timeCheck && engine().time_scale() < 1) {
+    engine().set_time_scale(1);
+    timeCheck = true;
+  }
+  if (BundleIdList* lists = BundleIdList::instance) {
+    auto it = std::find(lists->onlyOnDisplay.begin(), lists->onlyOnDisplay.end(), id);
+    if (it != lists->onlyOnDisplay.end()) lists->onlyOnDisplay.erase(it);
+  }
+  start_sequence(updateUI(false));
+  if (timeCheck) {
+    engine().set_time_scale(kTimeScaleAfterPausedTap);
+    timeCheck = false;
+  }
+}
+
+void MoreAppsHandler::report_screen(const std::string& title) {
+  if (engine().store().get_int("AmazonAds") == 1) {
+    if (GoogleAnalytics_Amazon::instance) GoogleAnalytics_Amazon::instance->LogScreen(title);
+  } else {
+    if (GoogleAnalytics_Android::instance) GoogleAnalytics_Android::instance->LogScreen(title);
+  }
+}

@@ -1,0 +1,106 @@
+// The player's zone handler. Zones are told apart by their exact object name.
+#include "gameplay/PlayerConditioner.h"
+
+#include "gameplay/GameManager.h"
+#include "platform/engine.h"
+
+PlayerConditioner* PlayerConditioner::instance = nullptr;
+
+void PlayerConditioner::reflect(platform::TypeBuilder<PlayerConditioner>& t) {
+  t.field("COL", &PlayerConditioner::COL);
+  t.op("CarOnPosition", &PlayerConditioner::CarOnPosition);
+}
+TORVANE_REGISTER(PlayerConditioner)
+
+namespace {
+
+// Seconds the lowered car takes to reach the floor.
+constexpr double kCarLoweringSeconds = 2.23;
+
+bool is_wheel_level(int level) { return level == 0 || level == 2 || level == 9; }
+
+}  // namespace
+
+void PlayerConditioner::awake() { instance = this; }
+void PlayerConditioner::start() { instance = this; }
+
+void PlayerConditioner::on_destroy() {
+  if (instance == this) instance = nullptr;
+}
+
+// Hazard: this runs while the engine walks its contact list; zone colliders are only disabled
+// here (the engine drops their contacts), never destroyed.
+void PlayerConditioner::on_trigger_enter(platform::BoxCollider& other) {
+  GameManager* gm = GameManager::instance;
+  platform::SceneObject* zone = other.object();
+  if (!gm || !zone) return;
+  const std::string& name = zone->name();
+
+  if (name == "InteractCube") {
+    // In the wheel levels a zone answers only once a tool is in hand, and while a part is carried
+    // only the places where it can be put down answer.
+    if (is_wheel_level(gm->CurrentLevel)) {
+      if (!gm->ToolPicked) return;
+      if (gm->ObjectPicked && !zone->compare_tag("OldTireDropPlace")) return;
+    }
+    COL = zone;
+    gameplay::set_active(gm->actionbtn, true);
+  } else if (name == "ToolsCube") {
+    if (!gm->ToolPicked) {
+      COL = zone;
+      gameplay::set_active(gm->toolsbtn, true);
+    }
+    // Coming back to the table after level 3's lift lowers the car, once.
+    if (gm->CurrentLevel == 3 && gm->LevelTaskDone >= 1 && !gm->CarOriginalPos) {
+      gm->LiftCarDown = true;
+      gm->CarOriginalPos = true;
+      invoke("CarOnPosition", kCarLoweringSeconds);
+    }
+  } else if (name == "LongInteractable") {
+    COL = zone;
+    gameplay::clear_marker(zone);
+    gameplay::set_child_active(zone, 0, false);
+    gameplay::set_active(gm->longInteractbtn, true);
+    if (gm->LongSlider) gm->LongSlider->object()->set_active(true);
+    gameplay::set_active(gm->runbtn, false);
+    for (auto* o : {gm->joystickbase.get(), gm->joystickball.get()})
+      if (auto* img = o ? o->get_component<platform::Image>() : nullptr) img->set_enabled(false);
+    gm->AlignPlayerToZone(zone);
+  } else if (name == "BrakeWeldDone") {
+    // Runs once: the zone switches its own collider off.
+    gameplay::set_collider_enabled(zone, false);
+    gameplay::clear_marker(zone);
+    gm->LiftCarDown = true;
+    gm->CarOriginalPos = true;
+    invoke("CarOnPosition", kCarLoweringSeconds);
+    gameplay::set_child_active(zone, 0, false);
+  } else if (name == "ClientCube") {
+    COL = zone;
+    gameplay::set_active(gm->clientInteraction_btn, true);
+  }
+}
+
+// Leaving any action, tools or client zone hides all their buttons, even while the player still
+// stands in another zone.
+void PlayerConditioner::on_trigger_exit(platform::BoxCollider& other) {
+  GameManager* gm = GameManager::instance;
+  platform::SceneObject* zone = other.object();
+  if (!gm || !zone) return;
+  const std::string& name = zone->name();
+  if (name != "InteractCube" && name != "ToolsCube" && name != "ClientCube") return;
+  gameplay::set_active(gm->actionbtn, false);
+  gameplay::set_active(gm->ToolsPanel, false);
+  gameplay::set_active(gm->toolsbtn, false);
+  gameplay::set_active(gm->clientInteraction_btn, false);
+  COL = nullptr;
+}
+
+void PlayerConditioner::CarOnPosition() {
+  GameManager* gm = GameManager::instance;
+  if (!gm) return;
+  gm->LiftCarDown = false;
+  if (gm->CurrentLevel != 3) {
+    engine().log().info("LevelComplete");
+    gm->LevelCompleteAfterTime();
+  }
+}

@@ -1,0 +1,219 @@
+// Orbit camera: input, rotation and following of the gameplay camera rig.
+#include "presentation/OrbitCamera.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/script_commands.h"
+
+using platform::Quat;
+using platform::Vec3;
+
+void OrbitCamera::reflect(platform::TypeBuilder<OrbitCamera>& t) {
+  t.field("m_MoveSpeed", &OrbitCamera::m_MoveSpeed);
+  t.field("m_TurnSpeed", &OrbitCamera::m_TurnSpeed);
+  t.field("m_TurnSmoothing", &OrbitCamera::m_TurnSmoothing);
+  t.field("m_TiltMax", &OrbitCamera::m_TiltMax);
+  t.field("m_TiltMin", &OrbitCamera::m_TiltMin);
+  t.field("m_LockCursor", &OrbitCamera::m_LockCursor);
+  t.field("m_VerticalAutoReturn", &OrbitCamera::m_VerticalAutoReturn);
+  t.field("m_LookAngle", &OrbitCamera::m_LookAngle);
+  t.field("m_TiltAngle", &OrbitCamera::m_TiltAngle);
+  t.field("m_PivotEulers", &OrbitCamera::m_PivotEulers);
+  t.field("x", &OrbitCamera::x);
+  t.field("y", &OrbitCamera::y);
+  t.field("Mobile", &OrbitCamera::Mobile);
+  t.field("PlayerLock", &OrbitCamera::PlayerLock);
+  t.field("PlayerLockSpeed", &OrbitCamera::PlayerLockSpeed);
+  t.field("focus", &OrbitCamera::focus);
+  t.field("focusTarget", &OrbitCamera::focusTarget);
+  t.field("xRotationAnglePivot", &OrbitCamera::xRotationAnglePivot);
+  t.field("xRotationAngleCam", &OrbitCamera::xRotationAngleCam);
+  t.property<Vec3>(
+      "PlayerOffset", [](const OrbitCamera& c) { return c.PlayerOffset.euler_angles(); },
+      [](OrbitCamera& c, Vec3 e) { c.PlayerOffset = Quat::euler(e); });
+  t.field("Distance", &OrbitCamera::Distance);
+  t.field("Height", &OrbitCamera::Height);
+  t.field("Side", &OrbitCamera::Side);
+}
+TORVANE_REGISTER(OrbitCamera)
+
+namespace {
+
+// The heading of a rotation: its pitch and roll dropped, as the player is turned.
+Quat heading_of(const Quat& q) {
+  return Quat{0, q.y, 0, q.w}.normalized();
+}
+
+// Scenario commands that drag the view headless, on a finger id of its own so the joystick's
+// finger is never disturbed:
+//   touch-drag X DX DY [ui]  a finger at screen x = X px (mid height) moving DX, DY px a frame,
+//                            held until touch-end; "ui" puts it over a control
+//   touch-end                the finger lifts (Ended) and stays lifted until the next drag
+constexpr int kScriptFinger = 7;
+
+bool parse_float(const std::string& text, float& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+void set_script_touch(platform::Engine& engine, platform::Touch touch, bool over_ui) {
+  auto& input = engine.input();
+  std::erase_if(input.touches, [](const platform::Touch& t) { return t.finger_id == kScriptFinger; });
+  input.touches.push_back(touch);
+  input.pointer_over_ui[kScriptFinger] = over_ui;
+}
+
+[[maybe_unused]] const bool touch_drag_registered = platform::register_script_command(
+    "touch-drag", [](platform::Engine& engine, const std::vector<std::string>& args, std::string& error) {
+      float x = 0, dx = 0, dy = 0;
+      const bool over_ui = args.size() == 4 && args[3] == "ui";
+      if ((args.size() != 3 && !over_ui) || !parse_float(args[0], x) || !parse_float(args[1], dx) ||
+          !parse_float(args[2], dy)) {
+        error = "usage: touch-drag X DX DY [ui]";
+        return false;
+      }
+      const float mid = static_cast<float>(engine.input().screen_height) / 2;
+      set_script_touch(engine, {kScriptFinger, {x, mid}, {dx, dy}, platform::TouchPhase::Moved}, over_ui);
+      return true;
+    });
+
+[[maybe_unused]] const bool touch_end_registered = platform::register_script_command(
+    "touch-end", [](platform::Engine& engine, const std::vector<std::string>& args, std::string& error) {
+      if (!args.empty()) {
+        error = "usage: touch-end";
+        return false;
+      }
+      auto& touches = engine.input().touches;
+      auto it = std::find_if(touches.begin(), touches.end(),
+                             [](const platform::Touch& t) { return t.finger_id == kScriptFinger; });
+      if (it == touches.end()) {
+        error = "touch-end: no finger is down (use touch-drag first)";
+        return false;
+      }
+      it->phase = platform::TouchPhase::Ended;
+      it->delta = {};
+      return true;
+    });
+
+}  // namespace
+
+void OrbitCamera::awake() {
+  PivotBasedRigCamera::awake();
+  auto& input = engine().input();
+  input.cursor_lock = m_LockCursor ? platform::Input::CursorLock::Locked : platform::Input::CursorLock::None;
+  input.cursor_visible = !m_LockCursor;
+}
+
+void OrbitCamera::on_enable() {
+  if (m_Pivot) {
+    m_PivotEulers = m_Pivot->rotation().euler_angles();
+    m_PivotTargetRot = m_Pivot->local_rotation();
+  }
+  m_TransformTargetRot = object()->local_rotation();
+  const std::string platform_name = engine().device().platform_name();
+  Mobile = platform_name == "Android" || platform_name == "iOS";
+}
+
+void OrbitCamera::on_disable() {
+  auto& input = engine().input();
+  input.cursor_lock = platform::Input::CursorLock::None;
+  input.cursor_visible = true;
+}
+
+void OrbitCamera::update() {
+  HandleRotationMovement();
+  auto& input = engine().input();
+  if (m_LockCursor && input.get_mouse_button_up(0)) {
+    input.cursor_lock = platform::Input::CursorLock::Locked;
+    input.cursor_visible = false;
+  }
+}
+
+void OrbitCamera::HandleRotationMovement() {
+  // Paused: the view stays where it is.
+  if (engine().time_scale() < std::numeric_limits<float>::denorm_min()) return;
+  const float dt = static_cast<float>(engine().delta_time());
+  platform::SceneObject& rig = *object();
+
+  if (focus)
+    m_LookAngle = rig.local_euler_angles().y;
+  else
+    m_LookAngle += x * m_TurnSpeed;
+  m_TransformTargetRot = Quat::euler(xRotationAnglePivot, m_LookAngle, 0);
+
+  // A factor above 1 clamps, so the camera takes its pitch in this frame.
+  if (m_Cam)
+    m_Cam->set_local_rotation(
+        platform::slerp(m_Cam->local_rotation(), Quat::euler(xRotationAngleCam, 0, 0), dt * m_MoveSpeed + 10));
+
+  if (focus && focusTarget) {
+    rig.set_rotation(platform::slerp(rig.rotation(), Quat::look_rotation(focusTarget->position() - rig.position()),
+                                     PlayerLockSpeed * dt));
+    if (platform::SceneObject* first = rig.child(0)) first->set_local_rotation(Quat::euler(xRotationAnglePivot, 0, 0));
+    if (PlayerLock && m_Target) m_Target->set_rotation(heading_of(rig.rotation()));
+    return;
+  }
+
+  if (PlayerLock && m_Target)
+    m_Target->set_rotation(
+        platform::slerp(m_Target->rotation(), heading_of(rig.rotation()) * PlayerOffset, dt * PlayerLockSpeed));
+
+  read_turn_input();
+
+  float tilt;
+  if (m_VerticalAutoReturn) {
+    tilt = y > 0 ? platform::lerpf(0, -m_TiltMin, platform::clamp01(y))
+                 : platform::lerpf(0, m_TiltMax, platform::clamp01(-y));
+  } else {
+    m_TiltAngle -= y * m_TurnSpeed;
+    tilt = platform::clamp(m_TiltAngle, -m_TiltMin, m_TiltMax);
+  }
+  m_TiltAngle = tilt;
+  m_PivotTargetRot = Quat::euler(tilt, m_PivotEulers.y, m_PivotEulers.z);
+
+  if (m_TurnSmoothing > 0) {
+    if (m_Pivot)
+      m_Pivot->set_local_rotation(platform::slerp(m_Pivot->local_rotation(), m_PivotTargetRot, m_TurnSmoothing * dt));
+    rig.set_local_rotation(platform::slerp(rig.local_rotation(), m_TransformTargetRot, m_TurnSmoothing * dt));
+  } else {
+    if (m_Pivot) m_Pivot->set_local_rotation(m_PivotTargetRot);
+    rig.set_local_rotation(m_TransformTargetRot);
+  }
+}
+
+void OrbitCamera::read_turn_input() {
+  const platform::Input& input = engine().input();
+  if (!Mobile) {
+    const bool dragging = input.get_mouse_button(2);
+    x = dragging ? input.get_axis("Mouse X") : 0;
+    y = dragging ? input.get_axis("Mouse Y") : 0;
+    return;
+  }
+  // No touches: x and y keep their values. The left 40 % of the screen belongs to the joystick.
+  const float turn_zone_start = static_cast<float>(input.screen_width) / 2.5f;
+  for (const platform::Touch& touch : input.touches) {
+    // A lifted finger always stops the turn, even over a control: otherwise a drag that ends
+    // on a button would leave the view spinning.
+    if (touch.phase == platform::TouchPhase::Ended || touch.phase == platform::TouchPhase::Canceled) {
+      x = y = 0;
+      continue;
+    }
+    if (input.is_pointer_over_ui(touch.finger_id)) continue;
+    if (touch.phase == platform::TouchPhase::Moved && touch.position.x > turn_zone_start) {
+      x = touch.delta.x * 0.1f;
+      y = touch.delta.y * 0.1f;
+    }
+  }
+}
+
+void OrbitCamera::FollowTarget(float deltaTime) {
+  if (!m_Target) return;
+  const float k = platform::clamp01(m_MoveSpeed * deltaTime);
+  platform::SceneObject& rig = *object();
+  rig.set_position(platform::lerp(rig.position(), m_Target->position(), k));
+  if (m_Cam) m_Cam->set_local_position(platform::lerp(m_Cam->local_position(), Vec3{Side, -Height, -Distance}, k));
+}

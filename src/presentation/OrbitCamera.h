@@ -1,0 +1,51 @@
+// The gameplay camera: follows the player and turns with a drag on the right of the screen (a
+// middle-mouse drag on desktop), or locks onto a focus object.
+//
+// Rig layout: this object carries the yaw, its child 0 (the pivot) the tilt, and the camera below
+// the pivot sits at (Side, -Height, -Distance).
+#pragma once
+#include "platform/math.h"
+#include "presentation/PivotBasedRigCamera.h"
+
+class OrbitCamera : public PivotBasedRigCamera {
+  TORVANE_TYPE(OrbitCamera)
+  TORVANE_BASE(PivotBasedRigCamera)
+ public:
+  float m_MoveSpeed = 1;      // follow rate, 1/s
+  float m_TurnSpeed = 1.5f;   // degrees per unit of input
+  float m_TurnSmoothing = 0;  // rotation smoothing rate, 1/s; 0 or less: none
+  float m_TiltMax = 75;       // degrees
+  float m_TiltMin = 45;       // degrees the other way (used as -45)
+  bool m_LockCursor = false;
+  bool m_VerticalAutoReturn = false;
+  float m_LookAngle = 0;         // current yaw, degrees
+  float m_TiltAngle = 0;         // current tilt, degrees
+  platform::Vec3 m_PivotEulers;  // pivot's world Euler angles when enabled
+  platform::Quat m_PivotTargetRot;
+  platform::Quat m_TransformTargetRot;
+  float x = 0;                // turn input, horizontal
+  float y = 0;                // turn input, vertical
+  bool Mobile = false;        // touch input; fixed when enabled
+  bool PlayerLock = false;    // turn the player with the rig
+  float PlayerLockSpeed = 2;  // focus and player turning rate, 1/s
+  bool focus = false;
+  platform::Ref<platform::SceneObject> focusTarget;
+  float xRotationAnglePivot = 0;  // fixed pitch of the rig (and of child 0 in focus mode), degrees
+  float xRotationAngleCam = 0;    // fixed pitch of the camera, degrees
+  platform::Quat PlayerOffset;    // extra turn of the player; scene files give it as Euler angles
+  float Distance = 0;             // metres
+  float Height = 0;
+  float Side = 0;
+
+  void awake() override;
+  void on_enable() override;
+  void on_disable() override;
+  void update() override;
+
+ protected:
+  void FollowTarget(float deltaTime) override;
+
+ private:
+  void HandleRotationMovement();
+  void read_turn_input();
+};

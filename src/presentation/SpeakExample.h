@@ -1,0 +1,15 @@
+// Speaks the text label on its object once, with the voice of whoever is speaking.
+#pragma once
+#include <string>
+
+#include "platform/behaviour.h"
+#include "platform/ui.h"
+
+class SpeakExample : public platform::Behaviour {
+  TORVANE_TYPE(SpeakExample)
+ public:
+  platform::Ref<platform::Text> txt;  // the label on this object, taken at start
+  std::string voiceName;
+
+  void start() override;
+};

@@ -1,0 +1,184 @@
+// The gameplay camera rig built from its template: turning by touch and mouse, pause, tilt
+// limits, focus mode and re-targeting the player.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/script_commands.h"
+#include "presentation/OrbitCamera.h"
+
+namespace {
+
+using platform::TouchPhase;
+using platform::Vec2;
+using platform::Vec3;
+
+class OrbitCameraRig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.device().set_platform_name("Android");
+    engine.input().screen_width = 1000;
+    engine.input().screen_height = 500;
+    player = engine.create_object("Player");
+    player->set_tag("Player");
+    player->set_position({0, 0, 10});
+    rig = engine.instantiate("CameraRig");
+    ASSERT_NE(rig, nullptr);
+    ASSERT_TRUE(engine.load_errors().empty()) << engine.load_errors().front();
+    cam = rig->get_component<OrbitCamera>();
+    ASSERT_NE(cam, nullptr);
+    step();
+  }
+
+  void step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine.step(1.0 / 60);
+  }
+  void touch(float screen_x, Vec2 delta, TouchPhase phase, bool over_ui = false) {
+    engine.input().touches = {platform::Touch{0, {screen_x, 250}, delta, phase}};
+    engine.input().pointer_over_ui[0] = over_ui;
+  }
+
+  platform::Engine engine;
+  platform::SceneObject* player = nullptr;
+  platform::SceneObject* rig = nullptr;
+  OrbitCamera* cam = nullptr;
+};
+
+TEST_F(OrbitCameraRig, FindsCameraAndPivotAndTargetsThePlayer) {
+  ASSERT_TRUE(cam->m_Cam);
+  EXPECT_EQ(cam->m_Cam->name(), "Main Camera");
+  EXPECT_EQ(cam->m_Pivot.get(), rig->child(0));
+  EXPECT_EQ(cam->m_Target.get(), player);
+}
+
+TEST_F(OrbitCameraRig, TurnsOnlyForDragsOnTheRightOutsideControls) {
+  struct Case {
+    const char* what;
+    float screen_x;
+    bool over_ui;
+    float yaw;
+  };
+  // A 50 px drag gives x = 5, times m_TurnSpeed 1.5: 7.5 degrees a frame. Input read in one
+  // frame turns the view in the next, so two frames give one turn.
+  const Case cases[] = {
+      {"left part", 100, false, 0},
+      {"edge of the left 40 %", 400, false, 0},
+      {"just right of the edge", 401, false, 7.5f},
+      {"right part", 900, false, 7.5f},
+      {"right part over a control", 900, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cam->m_LookAngle = 0;
+    cam->x = cam->y = 0;
+    touch(c.screen_x, {50, 0}, TouchPhase::Moved, c.over_ui);
+    step(2);
+    EXPECT_NEAR(cam->m_LookAngle, c.yaw, 1e-4);
+    EXPECT_NEAR(platform::delta_angle(0, rig->local_euler_angles().y), c.yaw, 1e-3);
+  }
+}
+
+TEST_F(OrbitCameraRig, DoesNotTurnWhilePaused) {
+  engine.set_time_scale(0);
+  touch(900, {50, 20}, TouchPhase::Moved);
+  step(30);
+  EXPECT_EQ(cam->m_LookAngle, 0);
+  EXPECT_EQ(cam->m_TiltAngle, 0);
+  engine.set_time_scale(1);
+  step(2);
+  EXPECT_NEAR(cam->m_LookAngle, 7.5f, 1e-4);
+}
+
+TEST_F(OrbitCameraRig, LiftedFingerStopsTheTurnEvenOverAControl) {
+  touch(900, {50, 0}, TouchPhase::Moved);
+  step(3);
+  touch(900, {0, 0}, TouchPhase::Ended, /*over_ui=*/true);
+  step();
+  engine.input().touches.clear();
+  const float yaw = cam->m_LookAngle;
+  step(10);
+  EXPECT_EQ(cam->x, 0);
+  EXPECT_EQ(cam->m_LookAngle, yaw);
+}
+
+TEST_F(OrbitCameraRig, ScenarioCommandsDragAndLiftAFinger) {
+  auto run = [this](const std::string& name, std::vector<std::string> args) {
+    const platform::ScriptCommand* command = platform::find_script_command(name);
+    std::string error;
+    EXPECT_TRUE(command && (*command)(engine, args, error)) << name << ": " << error;
+  };
+  run("touch-drag", {"900", "50", "0"});
+  step(3);
+  EXPECT_NEAR(cam->m_LookAngle, 15, 1e-4);
+  run("touch-end", {});
+  step(5);
+  EXPECT_NEAR(cam->m_LookAngle, 22.5f, 1e-4);
+  run("touch-drag", {"900", "50", "0", "ui"});
+  step(5);
+  EXPECT_NEAR(cam->m_LookAngle, 22.5f, 1e-4);
+  std::string error;
+  EXPECT_FALSE((*platform::find_script_command("touch-drag"))(engine, {"900", "fast"}, error));
+}
+
+TEST_F(OrbitCameraRig, TiltStaysWithinLimitsWithoutAutoReturn) {
+  cam->m_VerticalAutoReturn = false;
+  for (float dy : {-80.0f, 80.0f}) {
+    touch(900, {0, dy}, TouchPhase::Moved);
+    for (int i = 0; i < 20; ++i) {
+      step();
+      ASSERT_GE(cam->m_TiltAngle, -45);
+      ASSERT_LE(cam->m_TiltAngle, 75);
+    }
+    // Dragging down tilts up to the top limit, dragging up to the bottom one.
+    const float limit = dy < 0 ? 75 : -45;
+    EXPECT_EQ(cam->m_TiltAngle, limit);
+    EXPECT_NEAR(platform::delta_angle(0, cam->m_Pivot->local_euler_angles().x), limit, 1e-2);
+  }
+}
+
+TEST_F(OrbitCameraRig, MiddleMouseTurnsOnDesktop) {
+  engine.device().set_platform_name("Linux");
+  rig->set_active(false);
+  rig->set_active(true);  // the input kind is fixed when the rig is enabled
+  ASSERT_FALSE(cam->Mobile);
+  engine.input().axes["Mouse X"] = 2;
+  step();
+  EXPECT_EQ(cam->m_LookAngle, 0);
+  engine.input().mouse_held[2] = true;
+  step(3);
+  EXPECT_NEAR(cam->m_LookAngle, 6, 1e-4);
+}
+
+TEST_F(OrbitCameraRig, RetargetsThePlayerAfterItWasDeactivated) {
+  step(60);
+  EXPECT_NEAR(platform::distance(rig->position(), player->position()), 0, 0.1);
+  player->set_active(false);
+  platform::SceneObject* other = engine.create_object("Player2");
+  other->set_tag("Player");
+  other->set_position({20, 0, 0});
+  step(2);
+  EXPECT_EQ(cam->m_Target.get(), other);
+  step(120);
+  EXPECT_NEAR(platform::distance(rig->position(), other->position()), 0, 0.1);
+}
+
+TEST_F(OrbitCameraRig, FocusModeLooksAtTheFocusTargetAndTurnsThePlayer) {
+  platform::SceneObject* car = engine.create_object("Car");
+  car->set_position({30, 0, 10});  // due +x of the player the rig follows
+  cam->focus = true;
+  cam->focusTarget = car;
+  cam->PlayerLock = true;
+  cam->xRotationAnglePivot = 10;
+  touch(900, {50, 0}, TouchPhase::Moved);  // ignored in focus mode
+  step(400);
+  const Vec3 forward = rig->forward();
+  EXPECT_NEAR(forward.x, 1, 0.02);
+  EXPECT_NEAR(cam->m_LookAngle, rig->local_euler_angles().y, 1e-3);
+  EXPECT_NEAR(platform::delta_angle(0, rig->child(0)->local_euler_angles().x), 10, 1e-2);
+  EXPECT_NEAR(platform::delta_angle(player->euler_angles().y, rig->euler_angles().y), 0, 0.5);
+  EXPECT_NEAR(player->euler_angles().x, 0, 1e-3);
+}
+
+}  // namespace
