@@ -81,7 +81,10 @@ std::vector<uint8_t> wav_bytes(const SpeechClip& clip) {
   const uint32_t data_size = static_cast<uint32_t>(clip.samples.size() * sizeof(int16_t));
   std::vector<uint8_t> out;
   out.reserve(44 + data_size);
-  auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+  // One byte at a time: GCC 12's overflow check misreads a range insert into reserved space.
+  auto tag = [&out](const char* t) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(t[i]));
+  };
   tag("RIFF");
   put_le(out, 36 + data_size, 4);
   tag("WAVE");
