@@ -40,12 +40,18 @@ fuzz: deps
 	  $(BUILD)/fuzz/corpus/parse_response fuzz/corpus/parse_response
 
 # Serves the sample cross-promotion descriptor and icons on 127.0.0.1 and starts the game on them.
-# The port is part of the sample descriptor's icon addresses.
+# The port is part of the sample descriptor's icon addresses; the requests it served (the
+# analytics hits among them) are in $(BUILD)/promo-demo-http.log.
 PROMO_PORT := 8765
 promo-demo: build
-	@python3 -m http.server $(PROMO_PORT) --bind 127.0.0.1 --directory assets/promo > /dev/null 2>&1 & \
+	@python3 -m http.server $(PROMO_PORT) --bind 127.0.0.1 --directory assets/promo > $(BUILD)/promo-demo-http.log 2>&1 & \
 	  server=$$!; trap 'kill $$server 2> /dev/null' EXIT INT TERM; sleep 1; \
 	  bash scripts/run-game --config assets/promo/demo-config.json $(PROMO_ARGS)
+
+bench-render: deps
+	@cmake --preset release > /dev/null
+	@cmake --build $(BUILD)/release --target bench_render -j $(JOBS)
+	@xvfb-run -a -s '-screen 0 1280x720x24' $(BUILD)/release/bench-render/bench_render
 
 clean:
 	@rm -rf $(BUILD)

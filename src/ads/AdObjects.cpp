@@ -6,7 +6,9 @@
 
 namespace ads {
 
-platform::SceneObject* holder(platform::Engine& e) { return e.find(kHolder); }
+platform::SceneObject* holder(platform::Engine& e) {
+  return e.find(kHolder);
+}
 
 platform::SceneObject* holder_child(platform::Engine& e, size_t index) {
   platform::SceneObject* h = holder(e);

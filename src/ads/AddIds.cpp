@@ -34,26 +34,72 @@ std::string in_data_folder(const char* field) {
 
 }  // namespace
 
-std::string AddIds::MediationKey() { return text("MediationKey"); }
-std::string AddIds::MediationAdmob() { return text("MediationAdmob"); }
-std::string AddIds::propertyID() { return text("propertyID"); }
-std::string AddIds::MoreGamesURL() { return text("MoreGamesURL"); }
-std::string AddIds::AppName() { return text("AppName"); }
-std::string AddIds::Package() { return text("Package"); }
-std::string AddIds::Version() { return text("Version"); }
-int AddIds::Bundle() { return number("Bundle"); }
-std::string AddIds::KeyPass() { return text("KeyPass"); }
-std::string AddIds::KeyPath() { return in_data_folder("KeyFile"); }
-std::string AddIds::AdmobBannerId_Amazon() { return text("AdmobBannerId_Amazon"); }
-std::string AddIds::AdmobInterstitialId_Amazon() { return text("AdmobInterstitialId_Amazon"); }
-std::string AddIds::AppID() { return text("AppID"); }
-std::string AddIds::InterstitialZoneID() { return text("InterstitialZoneID"); }
-std::string AddIds::ChartboostSig() { return text("ChartboostSig"); }
-std::string AddIds::AmazonPropertyID() { return text("AmazonPropertyID"); }
-std::string AddIds::AAppName() { return text("AAppName"); }
-std::string AddIds::APackage() { return text("APackage"); }
-std::string AddIds::AVersion() { return text("AVersion"); }
-int AddIds::ABundle() { return number("ABundle"); }
-std::string AddIds::nutralbuild() { return text("nutralbuild"); }
-std::string AddIds::AKeyPass() { return text("AKeyPass"); }
-std::string AddIds::AKeyPath() { return in_data_folder("AKeyFile"); }
+std::string AddIds::MediationKey() {
+  return text("MediationKey");
+}
+std::string AddIds::MediationAdmob() {
+  return text("MediationAdmob");
+}
+std::string AddIds::propertyID() {
+  return text("propertyID");
+}
+std::string AddIds::MoreGamesURL() {
+  return text("MoreGamesURL");
+}
+std::string AddIds::AppName() {
+  return text("AppName");
+}
+std::string AddIds::Package() {
+  return text("Package");
+}
+std::string AddIds::Version() {
+  return text("Version");
+}
+int AddIds::Bundle() {
+  return number("Bundle");
+}
+std::string AddIds::KeyPass() {
+  return text("KeyPass");
+}
+std::string AddIds::KeyPath() {
+  return in_data_folder("KeyFile");
+}
+std::string AddIds::AdmobBannerId_Amazon() {
+  return text("AdmobBannerId_Amazon");
+}
+std::string AddIds::AdmobInterstitialId_Amazon() {
+  return text("AdmobInterstitialId_Amazon");
+}
+std::string AddIds::AppID() {
+  return text("AppID");
+}
+std::string AddIds::InterstitialZoneID() {
+  return text("InterstitialZoneID");
+}
+std::string AddIds::ChartboostSig() {
+  return text("ChartboostSig");
+}
+std::string AddIds::AmazonPropertyID() {
+  return text("AmazonPropertyID");
+}
+std::string AddIds::AAppName() {
+  return text("AAppName");
+}
+std::string AddIds::APackage() {
+  return text("APackage");
+}
+std::string AddIds::AVersion() {
+  return text("AVersion");
+}
+int AddIds::ABundle() {
+  return number("ABundle");
+}
+std::string AddIds::nutralbuild() {
+  return text("nutralbuild");
+}
+std::string AddIds::AKeyPass() {
+  return text("AKeyPass");
+}
+std::string AddIds::AKeyPath() {
+  return in_data_folder("AKeyFile");
+}

@@ -1,8 +1,8 @@
 // The ad facade: interstitial and rewarded chains with their fallbacks, store pages and banners.
 #include "ads/AddsCalling.h"
 
-#include "ads/AddIds.h"
 #include "ads/AdObjects.h"
+#include "ads/AddIds.h"
 #include "analytics/GoogleAnalytics.h"
 #include "platform/ad_mediation.h"
 #include "platform/admob.h"

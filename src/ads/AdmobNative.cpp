@@ -16,7 +16,9 @@ void AdmobNative::reflect(platform::TypeBuilder<AdmobNative>& t) {
 }
 TORVANE_REGISTER(AdmobNative)
 
-void AdmobNative::start() { initAdmob(); }
+void AdmobNative::start() {
+  initAdmob();
+}
 
 void AdmobNative::initAdmob() {
   bannerID.clear();

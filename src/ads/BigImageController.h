@@ -6,7 +6,7 @@
 class BigImageController : public platform::Behaviour {
   TORVANE_TYPE(BigImageController)
  public:
-  int mine = 0;                              // the last draw, 0 to 2
+  int mine = 0;                                  // the last draw, 0 to 2
   platform::Ref<platform::SceneObject> inhouse;  // child 1 of "IH_Complete"
 
   void on_enable() override;

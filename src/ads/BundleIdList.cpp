@@ -9,7 +9,9 @@ void BundleIdList::reflect(platform::TypeBuilder<BundleIdList>& t) {
 }
 TORVANE_REGISTER(BundleIdList)
 
-void BundleIdList::awake() { instance = this; }
+void BundleIdList::awake() {
+  instance = this;
+}
 
 void BundleIdList::on_destroy() {
   if (instance == this) instance = nullptr;

@@ -37,7 +37,10 @@ void DOYU::start() {
   platform::Engine& e = engine();
   platform::SettingsStore& store = e.store();
   const bool is_holder = object()->name() == ads::kHolder;
-  if (store.get_int("IsFamily") == 1) e.destroy(object());
+  if (store.get_int("IsFamily") == 1) {
+    e.destroy(object());
+    leaving_ = true;
+  }
   if (is_holder) {
     if (instance && instance != this) {
       ads::remove_now(e, object());
@@ -57,7 +60,9 @@ void DOYU::start() {
 
 void DOYU::update() {
   platform::SettingsStore& store = engine().store();
-  if (store.get_int("update") == 0) {
+  // A holder on its way out keeps its children: they go with it, and queuing a child for
+  // destruction beside its parent is not safe in the engine's destroy pass.
+  if (store.get_int("update") == 0 && !leaving_) {
     platform::SceneObject* self = object();
     if (store.get_int("banner") != 2) {
       if (platform::SceneObject* second = self->child(1)) engine().destroy(second);

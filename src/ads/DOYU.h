@@ -16,4 +16,7 @@ class DOYU : public platform::Behaviour {
   void Timer3();
   void Timer();
   void Timer2();
+
+ private:
+  bool leaving_ = false;  // family mode: the whole holder goes at the end of its first frame
 };

@@ -7,4 +7,6 @@
 void Hbanner::reflect(platform::TypeBuilder<Hbanner>&) {}
 TORVANE_REGISTER(Hbanner)
 
-void Hbanner::awake() { engine().store().set_int("Hbanner", 1); }
+void Hbanner::awake() {
+  engine().store().set_int("Hbanner", 1);
+}

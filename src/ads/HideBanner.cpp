@@ -11,8 +11,12 @@ void HideBanner::reflect(platform::TypeBuilder<HideBanner>& t) {
 }
 TORVANE_REGISTER(HideBanner)
 
-void HideBanner::on_enable() { RemoveBanner(); }
-void HideBanner::on_disable() { ShowBanner(); }
+void HideBanner::on_enable() {
+  RemoveBanner();
+}
+void HideBanner::on_disable() {
+  ShowBanner();
+}
 
 void HideBanner::RemoveBanner() {
   if (platform::SceneObject* view = ads::holder_child(engine(), 0)) view->set_active(false);

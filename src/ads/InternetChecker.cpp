@@ -14,4 +14,6 @@ void InternetChecker::update() {
   if (internetCheckerPanel) internetCheckerPanel->set_active(!engine().device().is_reachable());
 }
 
-void InternetChecker::ExitGame() { engine().device().quit(); }
+void InternetChecker::ExitGame() {
+  engine().device().quit();
+}

@@ -21,7 +21,8 @@ void LevelsAdsHandler::awake() {
   c = self->sibling_index();
   self->set_parent(nullptr);
   if (!m_ScrollViewAdd) {
-    engine().log().error("LevelsAdsHandler: " + self->path() + " has no ScrollViewAdd below it; it stays out of the list");
+    engine().log().error("LevelsAdsHandler: " + self->path() +
+                         " has no ScrollViewAdd below it; it stays out of the list");
     return;
   }
   start_sequence(AdsLoadCheck());

@@ -1,8 +1,8 @@
 // Main menu ad handler.
 #include "ads/MainMenuIH.h"
 
-#include "ads/AddsCalling.h"
 #include "ads/AdObjects.h"
+#include "ads/AddsCalling.h"
 #include "platform/engine.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
@@ -40,7 +40,9 @@ void MainMenuIH::apply_banners() {
   platform::Engine::current().store().set_int("Hbanner", 0);
 }
 
-void MainMenuIH::banners() { apply_banners(); }
+void MainMenuIH::banners() {
+  apply_banners();
+}
 
 void MainMenuIH::banners2() {
   platform::Engine& e = engine();

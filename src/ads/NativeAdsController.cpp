@@ -57,4 +57,6 @@ void NativeAdsController::on_disable() {
   AddsCalling::Show_Ads();
 }
 
-void NativeAdsController::NextScene() { engine().load_scene(2); }
+void NativeAdsController::NextScene() {
+  engine().load_scene(2);
+}

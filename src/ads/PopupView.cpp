@@ -20,9 +20,12 @@ TORVANE_REGISTER(PopupView)
 
 void PopupView::on_enable() {
   auto& popups = engine().service<platform::NativePopup>();
-  rate_handler_ = popups.add_complete_handler(platform::PopupKind::RateUs, [this](platform::PopupAnswer a) { OnRateUSPopupComplete(a); });
-  dialog_handler_ = popups.add_complete_handler(platform::PopupKind::Dialog, [this](platform::PopupAnswer a) { OnDialogPopupComplete(a); });
-  message_handler_ = popups.add_complete_handler(platform::PopupKind::Message, [this](platform::PopupAnswer a) { OnMessagePopupComplete(a); });
+  rate_handler_ = popups.add_complete_handler(platform::PopupKind::RateUs,
+                                              [this](platform::PopupAnswer a) { OnRateUSPopupComplete(a); });
+  dialog_handler_ = popups.add_complete_handler(platform::PopupKind::Dialog,
+                                                [this](platform::PopupAnswer a) { OnDialogPopupComplete(a); });
+  message_handler_ = popups.add_complete_handler(platform::PopupKind::Message,
+                                                 [this](platform::PopupAnswer a) { OnMessagePopupComplete(a); });
 }
 
 // The handlers point at this behaviour, so they must go before it can.
@@ -33,7 +36,9 @@ void PopupView::on_disable() {
   popups.remove_complete_handler(platform::PopupKind::Message, message_handler_);
 }
 
-void PopupView::start() { invoke("ShowRNow", 2.0); }
+void PopupView::start() {
+  invoke("ShowRNow", 2.0);
+}
 
 void PopupView::update() {
   if (!engine().device().is_reachable() && internet) {
@@ -48,27 +53,36 @@ void PopupView::ShowRNow() {
 }
 
 void PopupView::OnRatePopUp() {
-  engine().service<platform::NativePopup>().show_rate_us(
-      "Like this game?", "Please take a moment to rate it. Thanks for your support!", "Rate Now", "Later", "",
-      AddsCalling::StorePageLink());
+  engine().service<platform::NativePopup>().show_rate_us("Like this game?",
+                                                         "Please take a moment to rate it. Thanks for your support!",
+                                                         "Rate Now", "Later", "", AddsCalling::StorePageLink());
   if (GoogleAnalytics::instance) GoogleAnalytics::instance->LogScreen("RUR");
 }
 
 void PopupView::OnMessagePopUp() {
-  engine().service<platform::NativePopup>().show_message("No Internet!", "Please connect to internet and try again.", "Retry");
+  engine().service<platform::NativePopup>().show_message("No Internet!", "Please connect to internet and try again.",
+                                                         "Retry");
 }
 
 void PopupView::OnDialogPopUp() {
-  engine().service<platform::NativePopup>().show_dialog("Quillmark", "Do you wants to know about Quillmark", "Yes", "No",
-                                                       engine().service<platform::Settings>().get_string("popup.dialog_url"));
+  engine().service<platform::NativePopup>().show_dialog(
+      "Quillmark", "Do you wants to know about Quillmark", "Yes", "No",
+      engine().service<platform::Settings>().get_string("popup.dialog_url"));
 }
 
 void PopupView::OnRateUSPopupComplete(platform::PopupAnswer answer) {
   switch (answer) {
-    case platform::PopupAnswer::RATED: engine().log().info("Rate Button pressed"); break;
-    case platform::PopupAnswer::REMIND: engine().log().info("Remind Button pressed"); break;
-    case platform::PopupAnswer::DECLINED: engine().log().info("Declined Button pressed"); break;
-    default: break;
+    case platform::PopupAnswer::RATED:
+      engine().log().info("Rate Button pressed");
+      break;
+    case platform::PopupAnswer::REMIND:
+      engine().log().info("Remind Button pressed");
+      break;
+    case platform::PopupAnswer::DECLINED:
+      engine().log().info("Declined Button pressed");
+      break;
+    default:
+      break;
   }
 }
 
@@ -77,4 +91,6 @@ void PopupView::OnDialogPopupComplete(platform::PopupAnswer answer) {
   if (answer == platform::PopupAnswer::NO) engine().log().info("No button pressed");
 }
 
-void PopupView::OnMessagePopupComplete(platform::PopupAnswer) { engine().log().info("Ok button Clicked"); }
+void PopupView::OnMessagePopupComplete(platform::PopupAnswer) {
+  engine().log().info("Ok button Clicked");
+}

@@ -1,7 +1,9 @@
 // Slot check: the first child is one of the item copies the cross-promotion list places here.
 #include "ads/ScrollViewAdd.h"
 
-void ScrollViewAdd::reflect(platform::TypeBuilder<ScrollViewAdd>& t) { t.field("AdLoaded", &ScrollViewAdd::AdLoaded); }
+void ScrollViewAdd::reflect(platform::TypeBuilder<ScrollViewAdd>& t) {
+  t.field("AdLoaded", &ScrollViewAdd::AdLoaded);
+}
 TORVANE_REGISTER(ScrollViewAdd)
 
 void ScrollViewAdd::update() {

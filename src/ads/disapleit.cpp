@@ -6,7 +6,9 @@
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 
-void disapleit::reflect(platform::TypeBuilder<disapleit>& t) { t.op("disable", &disapleit::disable); }
+void disapleit::reflect(platform::TypeBuilder<disapleit>& t) {
+  t.op("disable", &disapleit::disable);
+}
 TORVANE_REGISTER(disapleit)
 
 void disapleit::start() {

@@ -7,11 +7,15 @@
 
 load* load::instance = nullptr;
 
-void load::reflect(platform::TypeBuilder<load>& t) { t.op("NOW", &load::NOW); }
+void load::reflect(platform::TypeBuilder<load>& t) {
+  t.op("NOW", &load::NOW);
+}
 TORVANE_REGISTER(load)
 
 namespace {
-bool parent_is_panel_one(const platform::SceneObject& o) { return o.parent() && o.parent()->name() == "1"; }
+bool parent_is_panel_one(const platform::SceneObject& o) {
+  return o.parent() && o.parent()->name() == "1";
+}
 }  // namespace
 
 void load::start() {

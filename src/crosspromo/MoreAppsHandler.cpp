@@ -26,6 +26,7 @@ void MoreAppsHandler::reflect(platform::TypeBuilder<MoreAppsHandler>& t) {
   t.field("link", &MoreAppsHandler::link);
   t.field("timeCheck", &MoreAppsHandler::timeCheck);
   t.op("checkForUpdates", &MoreAppsHandler::checkForUpdates);
+  t.op("updateUI", &MoreAppsHandler::StartUpdateUI);
 }
 TORVANE_REGISTER(MoreAppsHandler)
 
@@ -251,6 +252,8 @@ platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
   }
   if (!forceReplace && !_updatesChecked) checkForUpdates();
 }
+
+void MoreAppsHandler::StartUpdateUI(bool forceReplace) { start_sequence(updateUI(forceReplace)); }
 
 platform::Sequence MoreAppsHandler::downloadImage(int index, SequenceWithData<bool>::Result result) {
   if (!_currentDesc || index < 0 || static_cast<size_t>(index) >= _currentDesc->Items.size()) {

@@ -101,6 +101,9 @@ class MoreAppsHandler : public platform::Behaviour {
   platform::Sequence updateAppShelf(std::string responseJson);
   // One display cycle: pick an app, fetch its icon, show it and report it.
   platform::Sequence updateUI(bool forceReplace);
+  // Starts a display cycle on this controller without waiting for it; the named operation
+  // "updateUI" that bindings and scenario scripts call.
+  void StartUpdateUI(bool forceReplace);
   // Fetches the icon of app `index` into its cache file; produces true on success, else false.
   platform::Sequence downloadImage(int index, SequenceWithData<bool>::Result result);
   bool isAppInstalled(const std::string& bundleID);

@@ -3,6 +3,7 @@
 
 #include "ads/AddsCalling.h"
 #include "analytics/GoogleAnalytics.h"
+#include "frontend/SettingsKeys.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/settings_store.h"
@@ -100,22 +101,20 @@ TORVANE_REGISTER(GameManager)
 
 namespace {
 
-// The one rule for level keys: "Level" and the level number in plain decimal.
-std::string level_key(int level) { return "Level" + std::to_string(level); }
-
 // C++ division truncates toward zero and the remainder takes the dividend's sign, which is exactly
 // how the label reads: 65 -> "1:5", -1 -> "0:-1".
 std::string countdown_label(int seconds_left) {
   return std::to_string(seconds_left / 60) + ":" + std::to_string(seconds_left % 60);
 }
 
-bool is_open(const platform::Ref<platform::SceneObject>& dialog) { return dialog && dialog->active_self(); }
+bool is_open(const platform::Ref<platform::SceneObject>& dialog) {
+  return dialog && dialog->active_self();
+}
 
 template <class T>
 const T* entry(platform::Engine& e, const std::vector<T>& list, int index, const char* field) {
   if (index >= 0 && static_cast<size_t>(index) < list.size()) return &list[static_cast<size_t>(index)];
-  e.log().error("GameManager." + std::string(field) + " has no entry " + std::to_string(index) +
-                "; the scene must give one per level");
+  e.log().error("GameManager." + std::string(field) + " has no entry " + std::to_string(index));
   return nullptr;
 }
 
@@ -183,8 +182,8 @@ void GameManager::on_destroy() {
 void GameManager::start() {
   platform::SettingsStore& store = engine().store();
   instance = this;
-  CurrentLevel = store.get_int("SelectedLevel");
-  const int character = store.get_int("CurrentCharacter");
+  CurrentLevel = store.get_int(SettingsKeys::SelectedLevel);
+  const int character = store.get_int(SettingsKeys::CurrentCharacter);
 
   platform::SceneObject* spawn = spawnPos ? spawnPos->child(static_cast<size_t>(CurrentLevel)) : nullptr;
   if (spawn && Player && CurrentLevel >= 0) {
@@ -195,7 +194,8 @@ void GameManager::start() {
   }
   set_active(gameplay::element(Characters, character, "Characters"), true);
   player_no = character == 0 ? 1 : 0;
-  if (const std::string* avatar = entry(engine(), CharactersAvatars, character, "CharactersAvatars"); avatar && PlayerAnim)
+  if (const std::string* avatar = entry(engine(), CharactersAvatars, character, "CharactersAvatars");
+      avatar && PlayerAnim)
     PlayerAnim->set_avatar(*avatar);
   if (const std::string* objective = entry(engine(), ObjectivesArray, CurrentLevel, "ObjectivesArray"))
     set_objective(*objective);
@@ -227,12 +227,14 @@ void GameManager::TurnBlackScreenOff() {
 
 // [SECTION] Win and loss -------------------------------------------------------------------------
 
-void GameManager::LevelCompleteAfterTime() { invoke("LevelComplete", 3.0); }
+void GameManager::LevelCompleteAfterTime() {
+  invoke("LevelComplete", 3.0);
+}
 
 void GameManager::LevelComplete() {
   platform::SettingsStore& store = engine().store();
-  store.set_int("CurrentMoney", store.get_int("CurrentMoney") + 100);
-  store.set_int(level_key(CurrentLevel + 1), 1);  // winning level n unlocks level n + 1
+  store.set_int(SettingsKeys::CurrentMoney, store.get_int(SettingsKeys::CurrentMoney) + 100);
+  store.set_int(SettingsKeys::LevelKey(CurrentLevel + 1), 1);  // winning level n unlocks level n + 1
   engine().set_time_scale(0);
   if (GameWinDialog && !is_open(GameWinDialog)) {
     GameWinDialog->set_active(true);
@@ -242,7 +244,9 @@ void GameManager::LevelComplete() {
   log_screen("Torvane LevelCompleted " + std::to_string(CurrentLevel));
 }
 
-void GameManager::LevelFailedAfterTime() { invoke("LevelFailed", 3.0); }
+void GameManager::LevelFailedAfterTime() {
+  invoke("LevelFailed", 3.0);
+}
 
 void GameManager::LevelFailed() {
   engine().set_time_scale(0);
@@ -256,7 +260,7 @@ void GameManager::LevelFailed() {
 // The money is paid before the ad is asked for and whatever the ad does; each press pays again.
 void GameManager::TwoX_Earn() {
   platform::SettingsStore& store = engine().store();
-  store.set_int("CurrentMoney", store.get_int("CurrentMoney") + 100);
+  store.set_int(SettingsKeys::CurrentMoney, store.get_int(SettingsKeys::CurrentMoney) + 100);
   if (earningText) earningText->set_text("Cash : 200");
   AddsCalling::Show_Rewarded_Ads();
 }
@@ -284,10 +288,10 @@ void GameManager::RestartButton() {
 void GameManager::NextButton() {
   engine().set_time_scale(1);
   platform::SettingsStore& store = engine().store();
-  if (store.get_int("SelectedLevel") > 8)
-    store.set_int("SelectedLevel", engine().device().random_range(0, 8));  // 0 to 7; 8 is never drawn
+  if (store.get_int(SettingsKeys::SelectedLevel) > 8)
+    store.set_int(SettingsKeys::SelectedLevel, engine().device().random_range(0, 8));  // 0 to 7; 8 is never drawn
   else
-    store.set_int("SelectedLevel", CurrentLevel + 1);
+    store.set_int(SettingsKeys::SelectedLevel, CurrentLevel + 1);
   engine().load_scene(engine().active_scene().name);
 }
 
@@ -305,4 +309,6 @@ void GameManager::NoButton() {
   if (is_open(ExitDialog)) ExitDialog->set_active(false);
 }
 
-void GameManager::rate() { AddsCalling::Show_Rating(); }
+void GameManager::rate() {
+  AddsCalling::Show_Rating();
+}

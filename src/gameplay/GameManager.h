@@ -22,19 +22,19 @@ class GameManager : public platform::Behaviour {
   static GameManager* instance;
 
   // [SECTION] Level run ------------------------------------------------------------------------
-  ObjRef Player;                                 // root of the player; carries PlayerConditioner
+  ObjRef Player;  // root of the player; carries PlayerConditioner
   platform::Ref<platform::Animator> PlayerAnim;
-  ObjList Characters;                            // the two mechanic models; index = "CurrentCharacter"
-  std::vector<std::string> CharactersAvatars;    // rig of each model, same index
-  ObjRef spawnPos;                               // child n: spawn point of level n
-  int CurrentLevel = 0;                          // 0 to 9, fixed for the life of the scene
-  int player_no = 0;                             // the mechanic not played (picks the bystander)
+  ObjList Characters;                          // the two mechanic models; index = "CurrentCharacter"
+  std::vector<std::string> CharactersAvatars;  // rig of each model, same index
+  ObjRef spawnPos;                             // child n: spawn point of level n
+  int CurrentLevel = 0;                        // 0 to 9, fixed for the life of the scene
+  int player_no = 0;                           // the mechanic not played (picks the bystander)
   platform::Ref<platform::Text> ObjectiveText;
-  std::vector<std::string> ObjectivesArray;      // one per level
+  std::vector<std::string> ObjectivesArray;  // one per level
   platform::Ref<platform::Text> TimeText;
-  ObjRef time;                                   // countdown widget
-  int TotalTime = 0;                             // seconds left
-  std::vector<int> LevelTimeSlot;                // seconds allowed, one per level
+  ObjRef time;                                                    // countdown widget
+  int TotalTime = 0;                                              // seconds left
+  std::vector<int> LevelTimeSlot;                                 // seconds allowed, one per level
   ObjRef PauseDialog, GameWinDialog, GameLoseDialog, ExitDialog;  // open while active
   platform::Ref<platform::Text> earningText;
   ObjRef LevelDoneImg;
@@ -44,32 +44,32 @@ class GameManager : public platform::Behaviour {
   ObjRef joystickbase, joystickball;
 
   // [SECTION] Level catalogue ------------------------------------------------------------------
-  ObjRef LevelObjects;         // child n: group of level n
-  ObjRef OtherDummy_Players;   // child g: bystander group g; its child i: model of character i
-  ObjRef TimelineCntroller;    // carries the TimelineController
-  ObjRef Obj;                  // workshop prop of levels 3 to 9
-  ObjRef TableToolsCube;       // the tools-table zone
+  ObjRef LevelObjects;        // child n: group of level n
+  ObjRef OtherDummy_Players;  // child g: bystander group g; its child i: model of character i
+  ObjRef TimelineCntroller;   // carries the TimelineController
+  ObjRef Obj;                 // workshop prop of levels 3 to 9
+  ObjRef TableToolsCube;      // the tools-table zone
   ObjRef EnteranceGateCollider;
   ObjRef CarLift_Level3, CarLift_Level4;
 
   // Per-level objects of the repair tasks. Names with a level number use the displayed number.
   ObjRef Level1LiftCube, WrenchWork_Level1, WrenchWork_Level2, WrenchWork_Level3;
-  ObjList LevelLiftingCars;    // one per level: the car the lift moves
+  ObjList LevelLiftingCars;  // one per level: the car the lift moves
   ObjList TasksArray_Level2, TasksArray_Level4, TasksArray_Level5, TasksArray_Level6, TasksArray_Level7,
       TasksArray_Level8, TasksArray_Level9, TasksArray_Level10;
-  ObjList Level2Cars;          // level 1's car per paint state: one more than TasksArray_Level2
-  ObjRef CarDoor;              // level 2's driver door, with an animation controller
-  ObjRef Car, Car2;            // cars lifted by long press: level 3, and level 7
+  ObjList Level2Cars;  // level 1's car per paint state: one more than TasksArray_Level2
+  ObjRef CarDoor;      // level 2's driver door, with an animation controller
+  ObjRef Car, Car2;    // cars lifted by long press: level 3, and level 7
   ObjRef Level4Car1, Level4Car2, Level4Car3;
   ObjRef CarLiftCam;
   ObjRef RightLight, LeftLight;
-  ObjRef Bonet1, Bonet2;       // with animation controllers
+  ObjRef Bonet1, Bonet2;  // with animation controllers
   ObjRef LeftDoorCar1, LeftDoorCar2, LeftDoorCar3, LeftDoorCar4, LeftMirror1, LeftMirror2;
-  ObjList RustyCars;           // level 6's car, rusty (0) to repaired (3)
-  ObjRef Level9Car;            // level 8's car, with the vehicle's wheel colliders
-  ObjList Batteries;           // 1 in the car, 2 old on the table, 3 new ready; 0 unused
+  ObjList RustyCars;  // level 6's car, rusty (0) to repaired (3)
+  ObjRef Level9Car;   // level 8's car, with the vehicle's wheel colliders
+  ObjList Batteries;  // 1 in the car, 2 old on the table, 3 new ready; 0 unused
   ObjRef BatterySmoke1, BatterySmoke2;
-  ObjRef RightDoor, Bonet;     // fitted right door and bonnet of level 9
+  ObjRef RightDoor, Bonet;  // fitted right door and bonnet of level 9
   ObjRef Level10Car1, Level10Car2;
 
   // Hand-held copies on each model: tool slots 0 to 3, part slots 0 to 9.
@@ -78,17 +78,16 @@ class GameManager : public platform::Behaviour {
   ObjRef Wrench_Table, PaintGun_Table, WeldGun_Table, Screwdriver_Table;
 
   // Effects, cameras and sounds of the tasks.
-  ObjRef PainParticle, PaintParticle2, PaintParticle2_Boy, PaintParticle2_Blue, PaintParticle2_Blue_Boy,
-      PaintParticle3, PaintParticle3_Boy, PaintParticle4, PaintParticle4_Boy, WeldingParticle,
-      WeldingParticle_Boy;
-  ObjList CharactersCamWork;   // close-up work cameras, one per model
+  ObjRef PainParticle, PaintParticle2, PaintParticle2_Boy, PaintParticle2_Blue, PaintParticle2_Blue_Boy, PaintParticle3,
+      PaintParticle3_Boy, PaintParticle4, PaintParticle4_Boy, WeldingParticle, WeldingParticle_Boy;
+  ObjList CharactersCamWork;  // close-up work cameras, one per model
   platform::Ref<platform::AudioSource> AudioPlayer1, AudioPlayer2;
   std::string SprayClip, WeldingClip, ScrewClip, LiftClip;
 
   // Client dialogue.
-  ObjList actors;              // the model of each mechanic acting in the dialogue cutscene
-  ObjList AfterSceneObjects;   // props shown after a level's opening cutscene (client levels)
-  ObjRef NewPosCube;           // where the player stands when the job starts
+  ObjList actors;             // the model of each mechanic acting in the dialogue cutscene
+  ObjList AfterSceneObjects;  // props shown after a level's opening cutscene (client levels)
+  ObjRef NewPosCube;          // where the player stands when the job starts
 
   // [SECTION] Play screen ----------------------------------------------------------------------
   ObjRef actionbtn, toolsbtn, ToolsPanel, longInteractbtn, clientInteraction_btn;
@@ -107,7 +106,7 @@ class GameManager : public platform::Behaviour {
   bool LiftCarDownOneTime = false;
   bool CarLiftUpDone = false;
   int UnscrewCounter = 0, ScrewCounter = 0, TyreCounter = 0, NewTyresCounter = 0;
-  ObjRef COL;                  // the zone the running step works on
+  ObjRef COL;  // the zone the running step works on
 
   // [SECTION] Operations -----------------------------------------------------------------------
   void StartTime();
@@ -144,13 +143,15 @@ class GameManager : public platform::Behaviour {
   void start() override;  // the level start
   void on_destroy() override;
 
+  // Shared by the zone handler and the task steps.
+  void set_objective(const std::string& text);
+  void set_joystick_images(bool enabled);      // disabled images switch the joystick off
+  platform::SceneObject* level_group() const;  // child CurrentLevel of LevelObjects
+
  private:
   void LevelSetup();
   void activate_bystander(int group);
-  void set_objective(const std::string& text);
   void log_screen(const std::string& title);
-  void set_joystick_images(bool enabled);
-  platform::SceneObject* level_group() const;
 };
 
 // Small helpers shared by the zone handler and the task steps. Each one skips an empty reference,

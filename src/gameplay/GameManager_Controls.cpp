@@ -1,6 +1,5 @@
 // The play-screen controls and the two placements of the player at a zone.
 #include "gameplay/GameManager.h"
-
 #include "platform/engine.h"
 
 using gameplay::set_active;

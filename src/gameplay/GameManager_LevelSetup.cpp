@@ -1,6 +1,7 @@
 // The per-level set-up of the level start and the client dialogue that opens levels 0 to 2.
 #include <array>
 
+#include "frontend/SettingsKeys.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/PlayerConditioner.h"
 #include "platform/engine.h"
@@ -92,7 +93,7 @@ void GameManager::ClientInteraction() {
   gameplay::clear_marker(COL);
   gameplay::set_child_active(COL, 0, false);
   set_active(clientInteraction_btn, false);
-  set_active(gameplay::element(actors, engine().store().get_int("CurrentCharacter"), "actors"), true);
+  set_active(gameplay::element(actors, engine().store().get_int(SettingsKeys::CurrentCharacter), "actors"), true);
   auto* tc = TimelineCntroller ? TimelineCntroller->get_component<TimelineController>() : nullptr;
   if (!tc) {
     engine().log().error("GameManager: TimelineCntroller has no TimelineController; dialogue not played");

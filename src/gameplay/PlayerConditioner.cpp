@@ -17,12 +17,18 @@ namespace {
 // Seconds the lowered car takes to reach the floor.
 constexpr double kCarLoweringSeconds = 2.23;
 
-bool is_wheel_level(int level) { return level == 0 || level == 2 || level == 9; }
+bool is_wheel_level(int level) {
+  return level == 0 || level == 2 || level == 9;
+}
 
 }  // namespace
 
-void PlayerConditioner::awake() { instance = this; }
-void PlayerConditioner::start() { instance = this; }
+void PlayerConditioner::awake() {
+  instance = this;
+}
+void PlayerConditioner::start() {
+  instance = this;
+}
 
 void PlayerConditioner::on_destroy() {
   if (instance == this) instance = nullptr;
@@ -63,8 +69,7 @@ void PlayerConditioner::on_trigger_enter(platform::BoxCollider& other) {
     gameplay::set_active(gm->longInteractbtn, true);
     if (gm->LongSlider) gm->LongSlider->object()->set_active(true);
     gameplay::set_active(gm->runbtn, false);
-    for (auto* o : {gm->joystickbase.get(), gm->joystickball.get()})
-      if (auto* img = o ? o->get_component<platform::Image>() : nullptr) img->set_enabled(false);
+    gm->set_joystick_images(false);
     gm->AlignPlayerToZone(zone);
   } else if (name == "BrakeWeldDone") {
     // Runs once: the zone switches its own collider off.

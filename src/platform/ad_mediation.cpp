@@ -22,8 +22,12 @@ bool AdMediation::is_rewarded_loaded() {
   return rewarded_loaded_;
 }
 
-void AdMediation::show_interstitial() { show("interstitial", interstitial_loaded_); }
-void AdMediation::show_rewarded() { show("rewarded", rewarded_loaded_); }
+void AdMediation::show_interstitial() {
+  show("interstitial", interstitial_loaded_);
+}
+void AdMediation::show_rewarded() {
+  show("rewarded", rewarded_loaded_);
+}
 
 // A real SDK ignores a show without a loaded ad; the call is still recorded so a test sees it.
 void AdMediation::show(const char* kind, bool loaded) {
@@ -60,8 +64,8 @@ bool parse_on_off(const std::string& word, bool& out) {
   return false;
 }
 
-[[maybe_unused]] const bool registered = register_script_command(
-    "ads", [](Engine& e, const std::vector<std::string>& args, std::string& error) {
+[[maybe_unused]] const bool registered =
+    register_script_command("ads", [](Engine& e, const std::vector<std::string>& args, std::string& error) {
       AdMediation& ads = e.service<AdMediation>();
       if (args.size() == 1 && args[0] == "close") {
         ads.close();

@@ -8,32 +8,47 @@ namespace platform {
 
 const char* ad_position_name(AdPosition p) {
   switch (p) {
-    case AdPosition::TopLeft: return "top left";
-    case AdPosition::TopCenter: return "top center";
-    case AdPosition::TopRight: return "top right";
-    case AdPosition::MiddleLeft: return "middle left";
-    case AdPosition::MiddleCenter: return "middle center";
-    case AdPosition::MiddleRight: return "middle right";
-    case AdPosition::BottomLeft: return "bottom left";
-    case AdPosition::BottomCenter: return "bottom center";
-    case AdPosition::BottomRight: return "bottom right";
+    case AdPosition::TopLeft:
+      return "top left";
+    case AdPosition::TopCenter:
+      return "top center";
+    case AdPosition::TopRight:
+      return "top right";
+    case AdPosition::MiddleLeft:
+      return "middle left";
+    case AdPosition::MiddleCenter:
+      return "middle center";
+    case AdPosition::MiddleRight:
+      return "middle right";
+    case AdPosition::BottomLeft:
+      return "bottom left";
+    case AdPosition::BottomCenter:
+      return "bottom center";
+    case AdPosition::BottomRight:
+      return "bottom right";
   }
   return "?";
 }
 
 const char* ad_stream_name(AdStream s) {
   switch (s) {
-    case AdStream::Banner: return "banner";
-    case AdStream::Interstitial: return "interstitial";
-    case AdStream::RewardedVideo: return "rewarded";
-    case AdStream::NativeBanner: return "native";
+    case AdStream::Banner:
+      return "banner";
+    case AdStream::Interstitial:
+      return "interstitial";
+    case AdStream::RewardedVideo:
+      return "rewarded";
+    case AdStream::NativeBanner:
+      return "native";
   }
   return "?";
 }
 
 AdMob::AdMob(Engine& engine) : engine_(engine) {}
 
-AdMob& AdMob::instance() { return Engine::current().service<AdMob>(); }
+AdMob& AdMob::instance() {
+  return Engine::current().service<AdMob>();
+}
 
 void AdMob::initialize(const AdProperties& p) {
   initialized_ = true;
@@ -44,8 +59,8 @@ void AdMob::initialize(const AdProperties& p) {
 
 void AdMob::add_handler(AdStream stream, Handler handler) {
   handlers_[stream].push_back(std::move(handler));
-  engine_.events().record("admob", {{"op", "add_handler"}, {"stream", ad_stream_name(stream)},
-                                    {"handlers", handlers_[stream].size()}});
+  engine_.events().record(
+      "admob", {{"op", "add_handler"}, {"stream", ad_stream_name(stream)}, {"handlers", handlers_[stream].size()}});
 }
 
 size_t AdMob::handler_count(AdStream stream) const {
@@ -70,10 +85,13 @@ void AdMob::remove_banner(const std::string& instance_name) {
   engine_.events().record("admob", {{"op", "remove_banner"}, {"instance", instance_name}, {"was_shown", had}});
 }
 
-void AdMob::show_interstitial() { engine_.events().record("admob", {{"op", "show_interstitial"}}); }
+void AdMob::show_interstitial() {
+  engine_.events().record("admob", {{"op", "show_interstitial"}});
+}
 
 void AdMob::raise(AdStream stream, const std::string& event_name, const std::string& message) {
-  engine_.events().record("admob event", {{"stream", ad_stream_name(stream)}, {"event", event_name}, {"message", message}});
+  engine_.events().record("admob event",
+                          {{"stream", ad_stream_name(stream)}, {"event", event_name}, {"message", message}});
   // A copy: a handler may register further handlers, which must wait for the next event.
   std::vector<Handler> handlers = handlers_[stream];
   for (const Handler& h : handlers) h(event_name, message);
@@ -81,8 +99,8 @@ void AdMob::raise(AdStream stream, const std::string& event_name, const std::str
 
 namespace {
 
-[[maybe_unused]] const bool registered = register_script_command(
-    "admob", [](Engine& e, const std::vector<std::string>& args, std::string& error) {
+[[maybe_unused]] const bool registered =
+    register_script_command("admob", [](Engine& e, const std::vector<std::string>& args, std::string& error) {
       static const std::map<std::string, AdStream> streams = {{"banner", AdStream::Banner},
                                                               {"interstitial", AdStream::Interstitial},
                                                               {"rewarded", AdStream::RewardedVideo},

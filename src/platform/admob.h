@@ -23,7 +23,17 @@ struct AdProperties {
   float app_volume = 1.0f;
 };
 
-enum class AdPosition { TopLeft, TopCenter, TopRight, MiddleLeft, MiddleCenter, MiddleRight, BottomLeft, BottomCenter, BottomRight };
+enum class AdPosition {
+  TopLeft,
+  TopCenter,
+  TopRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  BottomLeft,
+  BottomCenter,
+  BottomRight
+};
 const char* ad_position_name(AdPosition p);
 
 enum class AdStream { Banner, Interstitial, RewardedVideo, NativeBanner };

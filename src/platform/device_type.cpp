@@ -10,9 +10,12 @@ namespace platform {
 
 const char* device_kind_name(DeviceKind k) {
   switch (k) {
-    case DeviceKind::Other: return "other";
-    case DeviceKind::Phone: return "phone";
-    case DeviceKind::Tablet: return "tablet";
+    case DeviceKind::Other:
+      return "other";
+    case DeviceKind::Phone:
+      return "phone";
+    case DeviceKind::Tablet:
+      return "tablet";
   }
   return "?";
 }
@@ -30,7 +33,8 @@ DeviceKind DeviceType::kind() {
   } else if (forced == "other") {
     k = DeviceKind::Other;
   } else {
-    if (!forced.empty()) engine_.log().error("device type: unknown \"device.type\" \"" + forced + "\"; measuring the screen");
+    if (!forced.empty())
+      engine_.log().error("device type: unknown \"device.type\" \"" + forced + "\"; measuring the screen");
     const double dpi = s.get_double("device.dpi", in.dpi);
     if (!in.touch_supported || dpi <= 0) {
       k = DeviceKind::Other;

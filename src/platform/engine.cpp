@@ -228,6 +228,7 @@ void Engine::step(double unscaled_dt) {
     pending_load_.clear();
     perform_scene_load(name, index);
   }
+  for (size_t i = 0; i < frame_callbacks_.size(); ++i) frame_callbacks_[i]();
   input_.end_frame();
   compact_lists();
 }
@@ -341,9 +342,13 @@ void Engine::disable_behaviour(Behaviour* b) {
 
 void Engine::run_starts() {
   for (int round = 0; round < 16 && !start_queue_.empty(); ++round) {
-    std::vector<Behaviour*> queue;
-    queue.swap(start_queue_);
-    for (Behaviour* b : queue) {
+    // Checked references: a start() may destroy behaviours still waiting in this queue.
+    std::vector<Ref<Behaviour>> queue;
+    for (Behaviour* b : start_queue_)
+      if (b) queue.emplace_back(b);
+    start_queue_.clear();
+    for (auto& ref : queue) {
+      Behaviour* b = ref.get();
       if (!b) continue;
       b->start_queued_ = false;
       if (b->started_ || !b->is_active_and_enabled()) continue;
@@ -389,18 +394,8 @@ void Engine::destroy_immediate(SceneObject* object) {
 
 void Engine::flush_destroys() {
   for (size_t i = 0; i < component_destroy_queue_.size(); ++i) {
-    Component* c = component_destroy_queue_[i];
-    // The pointer may already be freed along with its object: check by id through the object list.
-    bool found = false;
-    for (auto& [id, o] : objects_) {
-      for (auto& comp : o->components_)
-        if (comp.get() == c && c->is_alive()) {
-          found = true;
-          break;
-        }
-      if (found) break;
-    }
-    if (!found) continue;
+    Component* c = component_destroy_queue_[i].get();
+    if (!c) continue;  // already gone with its object
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
       disable_behaviour(b);
       if (b->awoken_) guarded(*this, b, "on_destroy", [b] { b->on_destroy(); });
@@ -409,14 +404,13 @@ void Engine::flush_destroys() {
       stop_sequences(b);
     }
     c->mark_dead();
+    lists_dirty_ = true;
   }
   component_destroy_queue_.clear();
   // Objects queued while destroying others are handled in the same pass.
   for (size_t i = 0; i < destroy_queue_.size(); ++i) {
-    SceneObject* o = destroy_queue_[i];
-    auto it = objects_.find(o->id());
-    if (it == objects_.end() || it->second.get() != o || !o->is_alive()) continue;
-    kill_object(o);
+    SceneObject* o = destroy_queue_[i].get();
+    if (o) kill_object(o);
   }
   destroy_queue_.clear();
 }
@@ -869,9 +863,14 @@ bool Engine::load_scene_file(const std::string& path, const std::string& scene_n
 }
 
 void Engine::unload_active_scene() {
-  std::vector<SceneObject*> roots = active_scene_.roots;
-  for (SceneObject* r : roots)
-    if (r->is_alive()) kill_object(r);
+  // Until empty: a hook run during the unload may create objects in the scene that is going.
+  for (int guard = 0; guard < 1000 && !active_scene_.roots.empty(); ++guard) {
+    SceneObject* r = active_scene_.roots.front();
+    if (r->is_alive())
+      kill_object(r);
+    else
+      active_scene_.roots.erase(active_scene_.roots.begin());
+  }
   active_scene_.roots.clear();
   contacts_.clear();
   compact_lists();

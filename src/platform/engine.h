@@ -134,6 +134,9 @@ class Engine {
   void set_application_focus(bool focused);
   bool has_focus() const { return focus_; }
   float listener_volume() const { return listener_volume_; }
+  // Services that need a call every frame (notification timers ...) register here; called at the
+  // end of each frame, after the deferred destroys.
+  void add_frame_callback(std::function<void()> f) { frame_callbacks_.push_back(std::move(f)); }
   void set_listener_volume(float v);  // records "listener volume"
 
   // [SECTION] Objects -------------------------------------------------------------------------
@@ -266,13 +269,13 @@ class Engine {
   std::unordered_map<uint64_t, std::unique_ptr<SceneObject>> objects_;
   Scene active_scene_;
   Scene survivors_;
-  std::vector<SceneObject*> destroy_queue_;
+  std::vector<Ref<SceneObject>> destroy_queue_;  // Refs: destroying a parent frees queued children
   struct DelayedDestroy {
     Ref<SceneObject> object;
     double at;
   };
   std::vector<DelayedDestroy> delayed_destroys_;
-  std::vector<Component*> component_destroy_queue_;
+  std::vector<Ref<Component>> component_destroy_queue_;
 
   // Behaviour lists; entries become null when a behaviour dies and are compacted at end of frame.
   std::vector<Behaviour*> behaviours_, updaters_, late_updaters_, fixed_updaters_, gui_users_, focus_users_;
@@ -299,6 +302,7 @@ class Engine {
   std::vector<Ref<PlayableDirector>> directors_;
   std::vector<Ref<BoxCollider>> colliders_;
 
+  std::vector<std::function<void()>> frame_callbacks_;
   std::vector<std::string> build_list_;
   std::string pending_load_;
   int pending_load_index_ = -1;

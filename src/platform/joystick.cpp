@@ -95,6 +95,8 @@ void Joystick::update() {
   }
 }
 
-void Joystick::on_disable() { pointer_up(); }
+void Joystick::on_disable() {
+  pointer_up();
+}
 
 }  // namespace platform

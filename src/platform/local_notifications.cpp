@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/device.h"
@@ -35,16 +34,26 @@ LocalNotifications::LocalNotifications(Engine& engine) : engine_(engine) {
   program_ = s.get_string("notifications.desktop_program", "notify-send");
   opened_with_ = s.get_string("notifications.opened_with");
   load();
+  // Due reminders show while the game runs, whichever host drives the frames.
+  engine.add_frame_callback([this, alive = alive_] {
+    if (*alive) poll();
+  });
   poll();  // reminders that fell due while the game was closed
 }
 
-LocalNotifications::~LocalNotifications() { reap_children(); }
+LocalNotifications::~LocalNotifications() {
+  *alive_ = false;
+  reap_children();
+}
 
-double LocalNotifications::now() const { return (clock_ ? clock_() : wall_clock()) + offset_; }
+double LocalNotifications::now() const {
+  return (clock_ ? clock_() : wall_clock()) + offset_;
+}
 
 void LocalNotifications::initialize(bool cancel_pending) {
-  engine_.events().record("local notifications", {{"op", "initialize"}, {"cancel_pending", cancel_pending},
-                                                  {"cancelled", cancel_pending ? pending_.size() : 0}});
+  engine_.events().record(
+      "local notifications",
+      {{"op", "initialize"}, {"cancel_pending", cancel_pending}, {"cancelled", cancel_pending ? pending_.size() : 0}});
   if (cancel_pending && !pending_.empty()) {
     pending_.clear();
     save();
@@ -56,11 +65,9 @@ void LocalNotifications::schedule(const std::string& title, const std::string& t
                                   const std::string& custom_data) {
   double delay = hours * 3600.0 + minutes * 60.0 + seconds;
   LocalNotification n{title, text, small_icon, large_icon, custom_data, now() + delay};
-  engine_.events().record("local notifications", {{"op", "schedule"},
-                                                  {"title", title},
-                                                  {"text", text},
-                                                  {"delay_seconds", delay},
-                                                  {"custom_data", custom_data}});
+  engine_.events().record(
+      "local notifications",
+      {{"op", "schedule"}, {"title", title}, {"text", text}, {"delay_seconds", delay}, {"custom_data", custom_data}});
   pending_.push_back(std::move(n));
   save();
 }
@@ -156,8 +163,8 @@ void LocalNotifications::save() {
 
 namespace {
 
-[[maybe_unused]] const bool registered = register_script_command(
-    "notifications", [](Engine& e, const std::vector<std::string>& args, std::string& error) {
+[[maybe_unused]] const bool registered =
+    register_script_command("notifications", [](Engine& e, const std::vector<std::string>& args, std::string& error) {
       LocalNotifications& n = e.service<LocalNotifications>();
       try {
         if (args.size() == 2 && args[0] == "advance") {

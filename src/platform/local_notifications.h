@@ -15,6 +15,7 @@
 // `notifications expect-pending N`.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class LocalNotifications {
 
   explicit LocalNotifications(Engine& engine);
   ~LocalNotifications();
+  LocalNotifications(const LocalNotifications&) = delete;
+  LocalNotifications& operator=(const LocalNotifications&) = delete;
 
   // With cancel_pending, every reminder not yet shown is dropped.
   void initialize(bool cancel_pending);
@@ -71,6 +74,8 @@ class LocalNotifications {
   std::vector<LocalNotification> pending_;
   std::vector<LocalNotification> toasts_;
   std::vector<int> children_;  // started notifier processes not yet reaped
+  // Cleared on destruction, so the engine's frame callback never reaches a replaced service.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace platform

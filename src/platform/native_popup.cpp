@@ -10,9 +10,12 @@ namespace {
 
 const char* kind_name(PopupKind k) {
   switch (k) {
-    case PopupKind::RateUs: return "rate us";
-    case PopupKind::Message: return "message";
-    case PopupKind::Dialog: return "dialog";
+    case PopupKind::RateUs:
+      return "rate us";
+    case PopupKind::Message:
+      return "message";
+    case PopupKind::Dialog:
+      return "dialog";
   }
   return "?";
 }
@@ -21,13 +24,20 @@ const char* kind_name(PopupKind k) {
 
 const char* popup_answer_name(PopupAnswer a) {
   switch (a) {
-    case PopupAnswer::OK: return "OK";
-    case PopupAnswer::YES: return "YES";
-    case PopupAnswer::NO: return "NO";
-    case PopupAnswer::RATED: return "RATED";
-    case PopupAnswer::REMIND: return "REMIND";
-    case PopupAnswer::DECLINED: return "DECLINED";
-    case PopupAnswer::CLOSED: return "CLOSED";
+    case PopupAnswer::OK:
+      return "OK";
+    case PopupAnswer::YES:
+      return "YES";
+    case PopupAnswer::NO:
+      return "NO";
+    case PopupAnswer::RATED:
+      return "RATED";
+    case PopupAnswer::REMIND:
+      return "REMIND";
+    case PopupAnswer::DECLINED:
+      return "DECLINED";
+    case PopupAnswer::CLOSED:
+      return "CLOSED";
   }
   return "?";
 }
@@ -37,9 +47,12 @@ NativePopup::NativePopup(Engine& engine) : engine_(engine) {}
 void NativePopup::show_rate_us(const std::string& title, const std::string& message, const std::string& rate_label,
                                const std::string& remind_label, const std::string& decline_label,
                                const std::string& link) {
-  open(Popup{PopupKind::RateUs, title, message,
-             {{rate_label, PopupAnswer::RATED}, {remind_label, PopupAnswer::REMIND}, {decline_label, PopupAnswer::DECLINED}},
-             link});
+  open(Popup{
+      PopupKind::RateUs,
+      title,
+      message,
+      {{rate_label, PopupAnswer::RATED}, {remind_label, PopupAnswer::REMIND}, {decline_label, PopupAnswer::DECLINED}},
+      link});
 }
 
 void NativePopup::show_message(const std::string& title, const std::string& message, const std::string& ok_label) {
@@ -54,11 +67,9 @@ void NativePopup::show_dialog(const std::string& title, const std::string& messa
 void NativePopup::open(Popup p) {
   nlohmann::json labels = nlohmann::json::array();
   for (auto& [label, answer] : p.buttons) labels.push_back(label);
-  engine_.events().record("popup shown", {{"kind", kind_name(p.kind)},
-                                          {"title", p.title},
-                                          {"message", p.message},
-                                          {"buttons", labels},
-                                          {"link", p.link}});
+  engine_.events().record(
+      "popup shown",
+      {{"kind", kind_name(p.kind)}, {"title", p.title}, {"message", p.message}, {"buttons", labels}, {"link", p.link}});
   open_.push_back(std::move(p));
 }
 
@@ -98,8 +109,8 @@ bool NativePopup::close() {
 void NativePopup::complete(size_t index, PopupAnswer answer) {
   Popup p = std::move(open_[index]);
   open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(index));
-  engine_.events().record("popup answered", {{"kind", kind_name(p.kind)}, {"title", p.title},
-                                             {"answer", popup_answer_name(answer)}});
+  engine_.events().record("popup answered",
+                          {{"kind", kind_name(p.kind)}, {"title", p.title}, {"answer", popup_answer_name(answer)}});
   bool opens_link = (p.kind == PopupKind::RateUs && answer == PopupAnswer::RATED) ||
                     (p.kind == PopupKind::Dialog && answer == PopupAnswer::YES);
   if (opens_link && !p.link.empty()) engine_.device().open_url(p.link);
@@ -110,8 +121,8 @@ void NativePopup::complete(size_t index, PopupAnswer answer) {
 
 namespace {
 
-[[maybe_unused]] const bool registered = register_script_command(
-    "popup", [](Engine& e, const std::vector<std::string>& args, std::string& error) {
+[[maybe_unused]] const bool registered =
+    register_script_command("popup", [](Engine& e, const std::vector<std::string>& args, std::string& error) {
       NativePopup& popups = e.service<NativePopup>();
       if (args.size() == 2 && args[0] == "answer") {
         if (popups.answer(args[1])) return true;

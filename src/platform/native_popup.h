@@ -2,8 +2,8 @@
 //
 // Popups stack; the newest one is on top. The desktop shell draws open_popups() as modal panels
 // of our own UI; the headless runner answers them with `popup answer "LABEL"` (a button label of
-// an open popup, newest first) or `popup close`, and checks them with `popup expect "TITLE"|none`. The plugin itself opens the store link on the
-// rate button and the web address on the yes button. No settings.
+// an open popup, newest first) or `popup close`, and checks them with `popup expect "TITLE"|none`. The plugin itself
+// opens the store link on the rate button and the web address on the yes button. No settings.
 #pragma once
 #include <functional>
 #include <map>

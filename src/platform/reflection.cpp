@@ -155,6 +155,10 @@ void EventList::invoke() const {
   for (auto& b : bindings_copy) {
     SceneObject* target = b.target.get();
     if (!target) continue;
+    if (b.type == "GameObject") {  // the object itself: SetActive(bool)
+      target->set_active(std::holds_alternative<bool>(b.arg) && std::get<bool>(b.arg));
+      continue;
+    }
     Component* c = target->get_component(b.type);
     if (!c) continue;
     std::string err;
@@ -185,6 +189,18 @@ bool parse_event_binding(const nlohmann::json& j, RefResolver& r, EventBinding& 
   if (!target) return false;
   std::string type = j["type"].get<std::string>();
   std::string op = j["op"].get<std::string>();
+  if (type == "GameObject") {
+    // Buttons and signals may switch an object on or off without a behaviour in between.
+    if (op != "SetActive" || !j.contains("arg") || !j["arg"].is_boolean()) {
+      error = "GameObject bindings are {\"op\": \"SetActive\", \"arg\": true|false}";
+      return false;
+    }
+    out.target = target;
+    out.type = type;
+    out.op = op;
+    out.arg = j["arg"].get<bool>();
+    return true;
+  }
   const TypeInfo* ti = TypeRegistry::find(type);
   if (!ti) {
     error = "unknown type \"" + type + "\"";

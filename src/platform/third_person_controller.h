@@ -13,13 +13,13 @@ namespace platform {
 class ThirdPersonController : public Behaviour {
   TORVANE_TYPE(ThirdPersonController)
  public:
-  Ref<Joystick> joystick;         // empty: the axes alone move the player
-  Ref<Animator> animator;         // its "Run" flag picks the run speed; gets "Speed"
-  Ref<Button> runButton;          // running needs it interactable
+  Ref<Joystick> joystick;            // empty: the axes alone move the player
+  Ref<Animator> animator;            // its "Run" flag picks the run speed; gets "Speed"
+  Ref<Button> runButton;             // running needs it interactable
   Ref<SceneObject> cameraTransform;  // input is turned by this object's yaw; empty: world axes
-  float walkSpeed = 2.0f;         // metres per second
-  float runSpeed = 5.0f;          // metres per second
-  float turnSpeed = 720.0f;       // degrees per second
+  float walkSpeed = 2.0f;            // metres per second
+  float runSpeed = 5.0f;             // metres per second
+  float turnSpeed = 720.0f;          // degrees per second
   std::string runFlag = "Run";
 
   // The input direction on the ground plane (x right, y forward), length at most 1.

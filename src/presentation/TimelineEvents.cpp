@@ -7,10 +7,11 @@ void TimelineEvents::reflect(platform::TypeBuilder<TimelineEvents>& t) {
 }
 TORVANE_REGISTER(TimelineEvents)
 
+// An unset or empty list raises nothing.
 void TimelineEvents::on_enable() {
-  if (OnTimelineStart.is_set) OnTimelineStart.invoke();
+  OnTimelineStart.invoke();
 }
 
 void TimelineEvents::on_disable() {
-  if (OnTimelineEnd.is_set) OnTimelineEnd.invoke();
+  OnTimelineEnd.invoke();
 }

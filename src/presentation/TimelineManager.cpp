@@ -33,7 +33,9 @@ void TimelineManager::awake() {
   if (!_Instance) _Instance = this;
 }
 
-void TimelineManager::start() { resolve_player(); }
+void TimelineManager::start() {
+  resolve_player();
+}
 
 void TimelineManager::resolve_player() {
   if (GameManager* gm = GameManager::instance; gm && gm->Player)
@@ -47,7 +49,9 @@ platform::Animator* TimelineManager::player_animator() {
   return Player.get();
 }
 
-void TimelineManager::PlayFromTimelines(::Cutscene cutscene) { PlayFromTimelines(static_cast<int>(cutscene)); }
+void TimelineManager::PlayFromTimelines(::Cutscene cutscene) {
+  PlayFromTimelines(static_cast<int>(cutscene));
+}
 
 void TimelineManager::PlayFromTimelines(int index) {
   if (Custscens.empty() || !playableDirector) {
@@ -81,7 +85,9 @@ void TimelineManager::isTimeLine(bool status) {
     if (o) o->set_active(status);
 }
 
-void TimelineManager::Init() { isTimeLine(false); }
+void TimelineManager::Init() {
+  isTimeLine(false);
+}
 
 void TimelineManager::SetAllTimeLineAssets() {
   if (!AllCutscenesAssets) return;

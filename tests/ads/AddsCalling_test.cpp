@@ -1,9 +1,10 @@
 // The ad facade: both fallback chains over every combination of loaded ads and the in-house ad,
 // store links in both flavours, and the banner operations.
+#include "ads/AddsCalling.h"
+
 #include <gtest/gtest.h>
 
 #include "AdsFixture.h"
-#include "ads/AddsCalling.h"
 
 namespace {
 
@@ -128,12 +129,12 @@ TEST_P(FacadeLinks, OpensTheFlavoursPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     AddsCalling, FacadeLinks,
-    ::testing::Values(LinkCase{0, &AddsCalling::Show_Rating, "https://play.example/details?id=com.example.game", {"RU"}},
-                      LinkCase{1, &AddsCalling::Show_Rating, "https://amazon.example/dl?p=com.example.game", {"RU"}},
-                      LinkCase{0, &AddsCalling::More_Games, "https://play.example/developer?id=Maker", {}},
-                      LinkCase{1, &AddsCalling::More_Games, "https://amazon.example/dl?p=com.example.game", {"RU"}},
-                      LinkCase{0, &AddsCalling::Open_PrivacyPolicy, "", {}},
-                      LinkCase{1, &AddsCalling::Open_PrivacyPolicy, "", {}}));
+    ::testing::Values(
+        LinkCase{0, &AddsCalling::Show_Rating, "https://play.example/details?id=com.example.game", {"RU"}},
+        LinkCase{1, &AddsCalling::Show_Rating, "https://amazon.example/dl?p=com.example.game", {"RU"}},
+        LinkCase{0, &AddsCalling::More_Games, "https://play.example/developer?id=Maker", {}},
+        LinkCase{1, &AddsCalling::More_Games, "https://amazon.example/dl?p=com.example.game", {"RU"}},
+        LinkCase{0, &AddsCalling::Open_PrivacyPolicy, "", {}}, LinkCase{1, &AddsCalling::Open_PrivacyPolicy, "", {}}));
 
 TEST_F(Facade, PanelBannerOnlyOnceTheMainMenuWasLeft) {
   AddsCalling::Pannels_Banner();

@@ -1,10 +1,11 @@
 // The ad bootstrap's launch values for the switch combinations, and the reminder notification.
+#include "ads/Adds.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "AdsFixture.h"
-#include "ads/Adds.h"
 #include "ads/TestNotifications.h"
 #include "platform/local_notifications.h"
 
@@ -42,18 +43,17 @@ TEST_P(AddsLaunch, WritesTheLaunchValues) {
   EXPECT_EQ(store().get_int("POP"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Adds, AddsLaunch,
-    ::testing::Values(
-        // name, smart, top, family, amazon | banner, disapleit, IsFamily, AmazonAds
-        LaunchCase{"NoBanner", false, false, false, false, 0, 0, 0, 0},
-        LaunchCase{"Smart", true, false, false, false, 1, 1, 0, 0},
-        LaunchCase{"Top", false, true, false, false, 2, 1, 0, 0},
-        LaunchCase{"SmartWinsOverTop", true, true, false, false, 1, 1, 0, 0},
-        LaunchCase{"Family", false, false, true, false, 0, 0, 1, 0},
-        LaunchCase{"Amazon", false, true, false, true, 2, 1, 0, 1},
-        LaunchCase{"AmazonForcesFamilyOff", false, false, true, true, 0, 0, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Adds, AddsLaunch,
+                         ::testing::Values(
+                             // name, smart, top, family, amazon | banner, disapleit, IsFamily, AmazonAds
+                             LaunchCase{"NoBanner", false, false, false, false, 0, 0, 0, 0},
+                             LaunchCase{"Smart", true, false, false, false, 1, 1, 0, 0},
+                             LaunchCase{"Top", false, true, false, false, 2, 1, 0, 0},
+                             LaunchCase{"SmartWinsOverTop", true, true, false, false, 1, 1, 0, 0},
+                             LaunchCase{"Family", false, false, true, false, 0, 0, 1, 0},
+                             LaunchCase{"Amazon", false, true, false, true, 2, 1, 0, 1},
+                             LaunchCase{"AmazonForcesFamilyOff", false, false, true, true, 0, 0, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class AddsBoot : public AdsTest {};
 

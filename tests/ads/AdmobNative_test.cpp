@@ -1,9 +1,10 @@
 // AdMob events: handlers that stay registered, the interstitial shown on load, the Amazon
 // banner fallback, and the log lines.
+#include "ads/AdmobNative.h"
+
 #include <gtest/gtest.h>
 
 #include "AdsFixture.h"
-#include "ads/AdmobNative.h"
 
 namespace {
 

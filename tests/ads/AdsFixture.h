@@ -1,14 +1,14 @@
 // An engine on the game's own templates, with the ad stand-ins reachable, a web client that
 // records the analytics hits, and helpers to load small scenes written by the test.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "analytics/GoogleAnalytics.h"
 #include "platform/ad_mediation.h"
@@ -67,9 +67,7 @@ class AdsTest : public ::testing::Test {
     ASSERT_TRUE(engine.load_errors().empty()) << engine.load_errors().front();
   }
   // A scene whose only object carries the analytics sender, so reports become hits.
-  void AddAnalytics() {
-    engine.create_object("Analytics")->add_component<GoogleAnalytics>();
-  }
+  void AddAnalytics() { engine.create_object("Analytics")->add_component<GoogleAnalytics>(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine.step(kFrame);
   }
@@ -110,7 +108,7 @@ class AdsTest : public ::testing::Test {
 
  private:
   std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                               ("torvane-ads-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                std::to_string(reinterpret_cast<uintptr_t>(this)));
+                               ("torvane-ads-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
   int scene_count_ = 0;
 };

@@ -74,7 +74,8 @@ TEST_P(MainMenuAds, CreatesTheAdObjectsAndLeavingMarksTheMenuLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Banners, MainMenuAds,
-                         ::testing::Values(MenuCase{"GooglePlay", 0, 0, true, false}, MenuCase{"Family", 1, 0, false, false},
+                         ::testing::Values(MenuCase{"GooglePlay", 0, 0, true, false},
+                                           MenuCase{"Family", 1, 0, false, false},
                                            MenuCase{"Amazon", 0, 1, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -142,14 +143,16 @@ TEST_F(Banners, NutralBuildSwitchesToFamilyModeForGood) {
   store().set_int("banner", 2);
   LoadScene(kMenu, "Main Menu", 0);
   Frames(2);
-  LoadScene(R"({"objects": [{"name": "Neutral", "components": [{"type": "NutralBuild"}, {"type": "VeloraAdsHelper"}]}]})",
-            "ModeSelection", 5);
+  LoadScene(
+      R"({"objects": [{"name": "Neutral", "components": [{"type": "NutralBuild"}, {"type": "VeloraAdsHelper"}]}]})",
+      "ModeSelection", 5);
   Frames(1);
   Open("Neutral", false);
   EXPECT_EQ(store().get_int("IsFamily"), 1);
   EXPECT_EQ(store().get_int("MGRU"), 1);
   EXPECT_EQ(store().get_int("banner"), 0);
-  for (const char* name : {"Big(Clone)", "Ban(Clone)", "Inhouse_Ads(Clone)"}) EXPECT_EQ(engine.find_any(name), nullptr) << name;
+  for (const char* name : {"Big(Clone)", "Ban(Clone)", "Inhouse_Ads(Clone)"})
+    EXPECT_EQ(engine.find_any(name), nullptr) << name;
   // A new holder in family mode removes itself.
   engine.instantiate("Ban");
   Frames(2);

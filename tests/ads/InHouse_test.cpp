@@ -109,8 +109,14 @@ TEST_P(RefreshCycle, HidesThePromotedImageOnA35SecondPeriod) {
     double at;
     bool enabled;
   };
-  for (Sample s : {Sample{36.5, true}, {37.5, false}, {39.5, false}, {40.5, true}, {71.5, true}, {72.5, false},
-                   {75.5, true}, {107.5, false}}) {
+  for (Sample s : {Sample{36.5, true},
+                   {37.5, false},
+                   {39.5, false},
+                   {40.5, true},
+                   {71.5, true},
+                   {72.5, false},
+                   {75.5, true},
+                   {107.5, false}}) {
     Seconds(t0 + s.at - engine.time());
     EXPECT_EQ(image->enabled(), GetParam().rotates ? s.enabled : true) << "at " << s.at;
   }

@@ -72,11 +72,12 @@ TEST_P(RateAnswer, ThePluginOpensTheStorePageOnlyOnRateNow) {
   EXPECT_FALSE(popups().answer(""));  // the decline button has no label, so it is not drawn
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Popups, RateAnswer,
-    ::testing::Values(AnswerCase{0, "Rate Now", "https://play.example/details?id=com.example.game", "Rate Button pressed"},
-                      AnswerCase{1, "Rate Now", "https://amazon.example/dl?p=com.example.game", "Rate Button pressed"},
-                      AnswerCase{0, "Later", "", "Remind Button pressed"}));
+INSTANTIATE_TEST_SUITE_P(Popups, RateAnswer,
+                         ::testing::Values(AnswerCase{0, "Rate Now", "https://play.example/details?id=com.example.game",
+                                                      "Rate Button pressed"},
+                                           AnswerCase{1, "Rate Now", "https://amazon.example/dl?p=com.example.game",
+                                                      "Rate Button pressed"},
+                                           AnswerCase{0, "Later", "", "Remind Button pressed"}));
 
 TEST_F(Popups, DialogOpensTheCompanyPageOnYes) {
   engine.service<platform::Settings>().set("popup.dialog_url", "https://company.example/");
@@ -122,7 +123,8 @@ TEST_F(Popups, ClosedScreenNoLongerHearsAnswers) {
 }
 
 TEST_F(Popups, OfflinePanelFollowsReachabilityFrameByFrame) {
-  LoadScene(R"({"objects": [{"name": "Checker", "components": [{"type": "InternetChecker", "internetCheckerPanel": "Checker/Panel"}],
+  LoadScene(
+      R"({"objects": [{"name": "Checker", "components": [{"type": "InternetChecker", "internetCheckerPanel": "Checker/Panel"}],
     "children": [{"name": "Panel", "active": false, "components": [{"type": "Button", "onClick": [
       {"target": "Checker", "type": "InternetChecker", "op": "ExitGame"}]}]}]}]})");
   Frames(1);

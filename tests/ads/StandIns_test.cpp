@@ -34,15 +34,18 @@ TEST_F(StandIns, AdsCommandsSwitchWhatIsLoaded) {
   mediation().show_rewarded();  // not loaded: nothing comes up
   std::string error;
   EXPECT_TRUE(Run("ads", {"expect", "none"}));
-  for (std::vector<std::string> bad : {std::vector<std::string>{"interstitial"}, {"rewarded", "maybe"}, {"banner", "on"}, {}})
+  for (std::vector<std::string> bad :
+       {std::vector<std::string>{"interstitial"}, {"rewarded", "maybe"}, {"banner", "on"}, {}})
     EXPECT_FALSE(Run("ads", bad, &error));
   EXPECT_NE(error.find("usage"), std::string::npos);
 }
 
 TEST_F(StandIns, AdmobCommandRaisesOnTheNamedStream) {
   std::vector<std::string> heard;
-  admob().add_handler(platform::AdStream::Banner, [&](const std::string& n, const std::string& m) { heard.push_back("b:" + n + ":" + m); });
-  admob().add_handler(platform::AdStream::NativeBanner, [&](const std::string& n, const std::string&) { heard.push_back("n:" + n); });
+  admob().add_handler(platform::AdStream::Banner,
+                      [&](const std::string& n, const std::string& m) { heard.push_back("b:" + n + ":" + m); });
+  admob().add_handler(platform::AdStream::NativeBanner,
+                      [&](const std::string& n, const std::string&) { heard.push_back("n:" + n); });
   EXPECT_TRUE(Run("admob", {"banner", "onAdFailedToLoad", "no fill"}));
   EXPECT_TRUE(Run("admob", {"native", "onAdLoaded"}));
   EXPECT_TRUE(Run("admob", {"rewarded", "onRewarded", "1"}));

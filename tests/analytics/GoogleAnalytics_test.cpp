@@ -7,6 +7,8 @@
 #include <functional>
 #include <thread>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "analytics/GoogleAnalytics_Amazon.h"
@@ -43,7 +45,13 @@ class AnalyticsTest : public ::testing::Test {
     cid = engine.device().unique_identifier();
   }
 
+  void TearDown() override { std::filesystem::remove_all(scene_dir()); }
+
   platform::Settings& settings() { return engine.service<platform::Settings>(); }
+
+  static std::filesystem::path scene_dir() {
+    return std::filesystem::temp_directory_path() / ("torvane-analytics-" + std::to_string(::getpid()));
+  }
 
   template <class T>
   T* make_sender(const std::string& name = "Analytics") {
@@ -64,7 +72,7 @@ class AnalyticsTest : public ::testing::Test {
 
   // A scene file holding one object with the given component, for scene-load tests.
   std::string scene_with(const std::string& type, const std::string& fields = "") {
-    const auto dir = std::filesystem::temp_directory_path() / ("torvane-analytics-" + std::to_string(::getpid()));
+    const auto dir = scene_dir();
     std::filesystem::create_directories(dir);
     const auto path = dir / (type + ".json");
     std::ofstream(path) << R"({"objects": [{"name": "Senders", "components": [{"type": ")" << type << '"'
@@ -195,6 +203,8 @@ struct PlaceholderCase {
   int build_index;  // of the scene the variant sits in
   std::string tid;
 };
+void PrintTo(const PlaceholderCase& c, std::ostream* os) { *os << c.type << " AmazonAds=" << c.amazon_ads << " scene=" << c.build_index; }
+
 
 class PlaceholderRule : public AnalyticsTest, public ::testing::WithParamInterface<PlaceholderCase> {};
 
@@ -237,6 +247,8 @@ struct EscapeCase {
   std::string text;
   std::string escaped;
 };
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 
 class EscapeHitText : public ::testing::TestWithParam<EscapeCase> {};
 

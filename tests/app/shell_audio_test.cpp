@@ -10,6 +10,7 @@
 #include "app/shell/sound_system.h"
 #include "platform/components.h"
 #include "platform/engine.h"
+#include "platform/text_to_speech.h"
 
 namespace {
 
@@ -177,6 +178,18 @@ TEST_F(SoundSystemTest, ADestroyedSourceStopsSounding) {
   pump();
   EXPECT_FALSE(sound.mixer().is_source_sounding(id));
   EXPECT_EQ(sound.mixer().voice_count(), 0u);
+}
+
+TEST_F(SoundSystemTest, SpokenLinesArePlayedThroughTheMixer) {
+  auto& tts = engine.service<platform::TextToSpeech>();
+  if (!tts.is_available()) GTEST_SKIP() << "espeak-ng data is not installed";
+  ASSERT_GT(tts.speak("Welcome to the workshop", nullptr, nullptr, true, 1, 1, 1, ""), 0u);
+  sound.play_speech(engine);
+  EXPECT_TRUE(sound.mixer().is_stream_playing());
+  // A line said "at once" cuts off the one still playing.
+  tts.speak("Next", nullptr, nullptr, true, 1, 1, 1, "");
+  sound.play_speech(engine);
+  EXPECT_EQ(sound.mixer().voice_count(), 1u);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // An engine on the game's own gameplay scene, started for one level and character, with helpers to
 // step game time, walk the player into zones and read the scene's objects by path.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "gameplay/GameManager.h"
 #include "gameplay/PlayerConditioner.h"

@@ -10,18 +10,23 @@ using platform::SceneObject;
 
 struct LevelCase {
   int level;
-  bool client;            // opens with a cutscene and the client dialogue
-  int bystander_group;    // child of OtherDummy_Players
-  const char* lift;       // the car lift switched on, or nullptr
-  const char* cutscene;   // opening timeline of a client level
+  bool client;           // opens with a cutscene and the client dialogue
+  int bystander_group;   // child of OtherDummy_Players
+  const char* lift;      // the car lift switched on, or nullptr
+  const char* cutscene;  // opening timeline of a client level
 };
 
 const LevelCase kLevels[] = {
-    {0, true, 0, nullptr, "FirstCutscene"},    {1, true, 2, nullptr, "SecondCutscene"},
-    {2, true, 1, "CarLift_Level3", "ThirdCutscene"}, {3, false, 0, "CarLift_Level4", nullptr},
-    {4, false, 2, nullptr, nullptr},           {5, false, 1, nullptr, nullptr},
-    {6, false, 0, nullptr, nullptr},           {7, false, 2, "CarLift_Level4", nullptr},
-    {8, false, 1, nullptr, nullptr},           {9, false, 0, "CarLift_Level3", nullptr},
+    {0, true, 0, nullptr, "FirstCutscene"},
+    {1, true, 2, nullptr, "SecondCutscene"},
+    {2, true, 1, "CarLift_Level3", "ThirdCutscene"},
+    {3, false, 0, "CarLift_Level4", nullptr},
+    {4, false, 2, nullptr, nullptr},
+    {5, false, 1, nullptr, nullptr},
+    {6, false, 0, nullptr, nullptr},
+    {7, false, 2, "CarLift_Level4", nullptr},
+    {8, false, 1, nullptr, nullptr},
+    {9, false, 0, "CarLift_Level3", nullptr},
 };
 
 class LevelStart : public GameplayTest, public ::testing::WithParamInterface<std::tuple<LevelCase, int>> {};
@@ -71,10 +76,11 @@ TEST_P(LevelStart, SetsUpCharacterBystanderLiftAndCountdown) {
     EXPECT_EQ(gm->TotalTime, slot - 1);
   }
   for (size_t n = 0; n < gm->LevelObjects->child_count(); ++n)
-    if (static_cast<int>(n) != c.level) EXPECT_FALSE(gm->LevelObjects->child(n)->active_self()) << "group " << n;
+    EXPECT_EQ(gm->LevelObjects->child(n)->active_self(), !c.client && static_cast<int>(n) == c.level) << "group " << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(TenLevels, LevelStart, ::testing::Combine(::testing::ValuesIn(kLevels), ::testing::Values(0, 1)));
+INSTANTIATE_TEST_SUITE_P(TenLevels, LevelStart,
+                         ::testing::Combine(::testing::ValuesIn(kLevels), ::testing::Values(0, 1)));
 
 TEST_F(GameplayTest, EverySlotIsTwoToFiveMinutes) {
   Load(0);
@@ -188,18 +194,30 @@ struct LayoutCase {
 };
 
 const LayoutCase kLayout[] = {
-    {0, "#0/#1/#0/#0", "InteractCube", ""},     {0, "#0/#1/#3/#0", "InteractCube", ""},
-    {0, "#0/#2/#0", "InteractCube", "OldTireDropPlace"}, {0, "#0/#2/#3/#0", "", ""},
-    {0, "#1/#2", "InteractCube", "OldTireDropPlace"},    {0, "#2/#1/#0", "InteractCube", ""},
-    {2, "#1/#3/#0", "InteractCube", ""},        {2, "#1/#2/#1", "OldRim", ""},
-    {2, "#2/#0", "InteractCube", "OldTireDropPlace"},    {2, "#4/#3", "InteractCube", "OldTireDropPlace"},
-    {2, "#5/#0/#0", "InteractCube", ""},        {2, "#5/#0/#1", "Rim", ""},
-    {2, "#8", "InteractCube", ""},              {2, "#8/#1", "NewExhaust", ""},
-    {2, "#9", "InteractCube", "OldTireDropPlace"},       {2, "#10", "InteractCube", ""},
-    {2, "#11/#1", "NewSeat", ""},               {2, "#12", "InteractCube", "OldTireDropPlace"},
-    {4, "#5", "EngineSmoke", ""},               {9, "#0", "InteractCube", ""},
-    {9, "#1/#0/#0", "InteractCube", ""},        {9, "#2/#3", "InteractCube", "OldTireDropPlace"},
-    {9, "#4/#0", "InteractCube", "OldTireDropPlace"},    {9, "#5/#2/#0", "InteractCube", ""},
+    {0, "#0/#1/#0/#0", "InteractCube", ""},
+    {0, "#0/#1/#3/#0", "InteractCube", ""},
+    {0, "#0/#2/#0", "InteractCube", "OldTireDropPlace"},
+    {0, "#0/#2/#3/#0", "", ""},
+    {0, "#1/#2", "InteractCube", "OldTireDropPlace"},
+    {0, "#2/#1/#0", "InteractCube", ""},
+    {2, "#1/#3/#0", "InteractCube", ""},
+    {2, "#1/#2/#1", "OldRim", ""},
+    {2, "#2/#0", "InteractCube", "OldTireDropPlace"},
+    {2, "#4/#3", "InteractCube", "OldTireDropPlace"},
+    {2, "#5/#0/#0", "InteractCube", ""},
+    {2, "#5/#0/#1", "Rim", ""},
+    {2, "#8", "InteractCube", ""},
+    {2, "#8/#1", "NewExhaust", ""},
+    {2, "#9", "InteractCube", "OldTireDropPlace"},
+    {2, "#10", "InteractCube", ""},
+    {2, "#11/#1", "NewSeat", ""},
+    {2, "#12", "InteractCube", "OldTireDropPlace"},
+    {4, "#5", "EngineSmoke", ""},
+    {9, "#0", "InteractCube", ""},
+    {9, "#1/#0/#0", "InteractCube", ""},
+    {9, "#2/#3", "InteractCube", "OldTireDropPlace"},
+    {9, "#4/#0", "InteractCube", "OldTireDropPlace"},
+    {9, "#5/#2/#0", "InteractCube", ""},
 };
 
 TEST_F(GameplayTest, LevelGroupsKeepTheChildLayoutTheTasksAddress) {
@@ -207,8 +225,12 @@ TEST_F(GameplayTest, LevelGroupsKeepTheChildLayoutTheTasksAddress) {
   for (const auto& c : kLayout) {
     SceneObject* o = gm->LevelObjects->child(c.level)->find_child(c.path);
     ASSERT_NE(o, nullptr) << "level " << c.level << " " << c.path;
-    if (*c.name) EXPECT_EQ(o->name(), c.name) << "level " << c.level << " " << c.path;
-    if (*c.tag) EXPECT_EQ(o->tag(), c.tag) << "level " << c.level << " " << c.path;
+    if (*c.name) {
+      EXPECT_EQ(o->name(), c.name) << "level " << c.level << " " << c.path;
+    }
+    if (*c.tag) {
+      EXPECT_EQ(o->tag(), c.tag) << "level " << c.level << " " << c.path;
+    }
   }
   // Levels 0 and 9 draw the old tyre with the wheel's own mesh; the new parts lying ready carry a collider.
   for (int level : {0, 9}) {

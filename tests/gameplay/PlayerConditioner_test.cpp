@@ -32,14 +32,25 @@ struct ActionCase {
 
 // A plain action zone and a drop place (tagged "OldTireDropPlace") of each level.
 const ActionCase kActionCases[] = {
-    {0, "#3/#0", false, false, false}, {0, "#1/#0", false, false, false}, {0, "#3/#0", true, false, true},
-    {0, "#3/#0", true, true, false},   {0, "#1/#0", true, true, true},    {0, "#1/#0", true, false, true},
-    {2, "#3/#1", false, false, false}, {2, "#3/#1", true, false, true},   {2, "#3/#1", true, true, false},
-    {2, "#2/#1", true, true, true},    {2, "#2/#1", false, true, false},
-    {9, "#3/#2", false, false, false}, {9, "#3/#2", true, false, true},   {9, "#3/#2", true, true, false},
+    {0, "#3/#0", false, false, false},
+    {0, "#1/#0", false, false, false},
+    {0, "#3/#0", true, false, true},
+    {0, "#3/#0", true, true, false},
+    {0, "#1/#0", true, true, true},
+    {0, "#1/#0", true, false, true},
+    {2, "#3/#1", false, false, false},
+    {2, "#3/#1", true, false, true},
+    {2, "#3/#1", true, true, false},
+    {2, "#2/#1", true, true, true},
+    {2, "#2/#1", false, true, false},
+    {9, "#3/#2", false, false, false},
+    {9, "#3/#2", true, false, true},
+    {9, "#3/#2", true, true, false},
     {9, "#2/#2", true, true, true},
     // Outside the wheel levels neither a tool nor a carried part matters.
-    {4, "#1", false, false, true},     {4, "#1", false, true, true},      {8, "Tasks/#2", false, true, true},
+    {4, "#1", false, false, true},
+    {4, "#1", false, true, true},
+    {8, "Tasks/#2", false, true, true},
 };
 
 class ActionZone : public ZoneTest, public ::testing::WithParamInterface<ActionCase> {};

@@ -497,3 +497,52 @@ TEST_F(EngineTest, TemplateOverridesSetFieldsAndFlags) {
   EXPECT_EQ(z->get_component<BoxCollider>()->size, (Vec3{3, 3, 3}));
   EXPECT_TRUE(z->get_component<BoxCollider>()->isTrigger);
 }
+
+TEST_F(EngineTest, GameObjectSetActiveBinding) {
+  AssetDir dir;
+  dir.write("scenes/S.json", R"({"objects": [
+      {"name": "Panel"},
+      {"name": "Close", "components": [{"type": "Button", "onClick": [{"target": "Panel", "type": "GameObject", "op": "SetActive", "arg": false}]}]}]})");
+  Engine e(dir.config());
+  ASSERT_TRUE(e.load_scene_file((dir.root / "scenes/S.json").string(), "S"));
+  ASSERT_TRUE(e.load_errors().empty()) << e.load_errors().front();
+  e.find("Close")->get_component<Button>()->click();
+  EXPECT_FALSE(e.find_any("Panel")->active_self());
+}
+
+TEST_F(EngineTest, QueuedChildOfDestroyedParentIsSafe) {
+  Engine e;
+  SceneObject* parent = e.create_object("P");
+  SceneObject* child = e.create_object("C", parent);
+  child->add_component<Probe>();
+  e.destroy(parent);
+  e.destroy(child);  // queued after its parent, freed with it
+  e.step(kDt);
+  EXPECT_EQ(e.object_count(), 0u);
+}
+
+namespace {
+// Destroys another behaviour's object at once from its start.
+class Killer : public Behaviour {
+  TORVANE_TYPE(Killer)
+ public:
+  Ref<SceneObject> victim;
+  void start() override {
+    if (victim) engine().destroy_immediate(victim.get());
+  }
+};
+void Killer::reflect(TypeBuilder<Killer>& t) { t.field("victim", &Killer::victim); }
+TORVANE_REGISTER(Killer)
+}  // namespace
+
+TEST_F(EngineTest, DestroyImmediateInsideStartSkipsTheVictimsStart) {
+  Engine e;
+  auto* k = e.create_object("K")->add_component<Killer>();
+  SceneObject* v = e.create_object("V");
+  v->add_component<Probe>();
+  k->victim = v;
+  journal().clear();
+  e.step(kDt);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "V:start"), 0);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "V:destroy"), 1);
+}

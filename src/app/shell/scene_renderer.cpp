@@ -92,39 +92,41 @@ void normal_matrix(const Basis& b, Vec3 s, float out[9]) {
 
 // [SECTION] Shaders ---------------------------------------------------------------------------
 
+// Lit per vertex: the shapes are flat-faced or finely divided, so it looks the same as per pixel,
+// and a software rasterizer then shades each pixel with one interpolated colour.
 const char* kVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 uniform mat4 u_mvp;
 uniform mat3 u_normal;
-out vec3 v_normal;
-out vec2 v_local;
-void main() {
-  v_normal = u_normal * a_normal;
-  v_local = a_position.xy;
-  gl_Position = u_mvp * vec4(a_position, 1.0);
-}
-)";
-
-const char* kFragment = R"(
-in vec3 v_normal;
-in vec2 v_local;
 uniform vec4 u_color;
 uniform vec3 u_light_dir;    // direction the light travels, world space
 uniform vec3 u_light_color;
 uniform vec3 u_sky;
 uniform vec3 u_ground;
 uniform float u_unlit;       // 1: glow and particles ignore the light
-uniform float u_round;       // 1: a round soft sprite cut from the quad
-out vec4 o_color;
+out vec4 v_color;
+out vec2 v_local;
 void main() {
-  vec3 n = normalize(v_normal);
+  vec3 n = normalize(u_normal * a_normal);
   float diffuse = max(dot(n, -u_light_dir), 0.0);
   vec3 ambient = mix(u_ground, u_sky, n.y * 0.5 + 0.5);
   vec3 lit = u_color.rgb * (ambient + u_light_color * diffuse);
-  float a = u_color.a;
+  v_color = vec4(mix(lit, u_color.rgb, u_unlit), u_color.a);
+  v_local = a_position.xy;
+  gl_Position = u_mvp * vec4(a_position, 1.0);
+}
+)";
+
+const char* kFragment = R"(
+in vec4 v_color;
+in vec2 v_local;
+uniform float u_round;       // 1: a round soft sprite cut from the quad
+out vec4 o_color;
+void main() {
+  float a = v_color.a;
   if (u_round > 0.5) a *= clamp((0.5 - length(v_local)) * 5.0, 0.0, 1.0);
-  o_color = vec4(mix(lit, u_color.rgb, u_unlit), a);
+  o_color = vec4(v_color.rgb, a);
 }
 )";
 
@@ -318,6 +320,9 @@ void SceneRenderer::render(const platform::Engine& engine, int width, int height
       ++stats_.particles;
     }
   }
+  // Opaque front to back, so the depth test rejects hidden pixels before they are shaded (a
+  // software rasterizer pays for every shaded pixel); translucent back to front for blending.
+  std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.depth < b.depth; });
   std::sort(translucent.begin(), translucent.end(), [](const Draw& a, const Draw& b) { return a.depth > b.depth; });
 
   // The scene's first directional light; a soft key light from the upper left when it has none.

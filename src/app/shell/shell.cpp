@@ -11,10 +11,12 @@
 #include "app/shell/shell.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -104,6 +106,12 @@ struct DesktopShell::Impl {
   float mouse_dx = 0, mouse_dy = 0, wheel = 0;
   std::set<std::string> keys_down;
   bool quit = false;
+  // The pointer ImGui sees (points): the mouse, or a finger on a touch screen. This ImGui's SDL
+  // backend polls SDL's own mouse state, which events that did not come from the system (touch
+  // without a mouse, tests) never change, so the shell hands it the pointer from the events.
+  ImVec2 gui_pointer{-FLT_MAX, -FLT_MAX};
+  bool gui_pointer_held = false, gui_pointer_pressed = false;
+  std::optional<SDL_FingerID> gui_finger;
 
   // Screen settings as last applied to SDL.
   platform::Input::CursorLock applied_lock = platform::Input::CursorLock::None;
@@ -111,6 +119,7 @@ struct DesktopShell::Impl {
   int applied_sleep = -2;
 
   bool show_stats = false;
+  bool font_pixels_freed = false;
   bool capture = false;
   std::vector<uint8_t> captured;
   int captured_w = 0, captured_h = 0;
@@ -120,6 +129,8 @@ struct DesktopShell::Impl {
   size_t recent_next = 0;
   int ui_commands = 0;            // ImGui draw commands of the last frame
   Clock::time_point started = Clock::now();
+  Clock::time_point last_frame_start{};
+  double frame_interval_ms = 0;  // smoothed time from one frame's start to the next, pacing included
 
   float points_per_pixel() const { return dw > 0 ? static_cast<float>(ww) / static_cast<float>(dw) : 1.0f; }
   platform::Vec2 to_pixels(float x_points, float y_points) const {
@@ -165,7 +176,7 @@ bool DesktopShell::Impl::open(std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   window = SDL_CreateWindow("Torvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(options.width, 64),
                             std::max(options.height, 64), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
@@ -225,7 +236,8 @@ void DesktopShell::Impl::load_fonts() {
   if (std::filesystem::exists(path, ec)) {
     for (float size : kFontSizes) {
       ImFontConfig cfg;
-      cfg.OversampleH = 2;
+      // Oversampling sharpens small text; big glyphs do not need it and would triple the atlas.
+      cfg.OversampleH = size < 24 ? 2 : 1;
       cfg.OversampleV = 1;
       if (ImFont* f = io.Fonts->AddFontFromFileTTF(path.c_str(), size, &cfg, kGlyphRanges)) fonts.sizes.push_back({size, f});
     }
@@ -263,6 +275,33 @@ void DesktopShell::Impl::close() {
 void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
   // The GUI pass's buttons and the modal views take the mouse before the canvases do.
   const bool mouse_taken = modal || gui.is_mouse_over_button();
+  switch (e.type) {
+    case SDL_MOUSEMOTION: gui_pointer = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        gui_pointer = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+        gui_pointer_held = e.type == SDL_MOUSEBUTTONDOWN;
+        gui_pointer_pressed |= gui_pointer_held;
+      }
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      // The first finger down is ImGui's pointer until it lifts.
+      if (e.type == SDL_FINGERDOWN && !gui_finger) gui_finger = e.tfinger.fingerId;
+      if (gui_finger && *gui_finger == e.tfinger.fingerId) {
+        gui_pointer = {e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)};
+        gui_pointer_held = e.type != SDL_FINGERUP;
+        gui_pointer_pressed |= e.type == SDL_FINGERDOWN;
+        if (e.type == SDL_FINGERUP) gui_finger.reset();
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE && !gui_pointer_held) gui_pointer = {-FLT_MAX, -FLT_MAX};
+      break;
+    default: break;
+  }
   switch (e.type) {
     case SDL_QUIT: quit = true; break;
     case SDL_WINDOWEVENT:
@@ -468,9 +507,10 @@ void DesktopShell::Impl::run_control(bool down) {
 // [SECTION] Drawing ------------------------------------------------------------------------------
 
 void DesktopShell::Impl::draw_minimap_overlay() {
+  const auto& settings = engine.service<platform::Settings>();
+  if (!settings.get_bool("shell.minimap.show", true)) return;
   platform::Camera* camera = active_camera(engine);
   if (!camera) return;
-  const auto& settings = engine.service<platform::Settings>();
   platform::SceneObject* player = engine.find_with_tag("Player");
   platform::Vec3 centre = player ? player->position() : camera->object()->position();
   auto dots = minimap_dots(engine, centre, camera->object()->forward(),
@@ -479,10 +519,12 @@ void DesktopShell::Impl::draw_minimap_overlay() {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const float radius = std::min(vp->Size.x, vp->Size.y) * 0.12f;
   const float margin = radius * 0.25f + 8;
+  // Below the top row of the HUD (pause, objective, clock), above the bottom row of controls.
+  const float top_band = vp->Size.y * 0.13f;
   const std::string corner = settings.get_string("shell.minimap.corner", "top-right");
   const bool left = corner.find("left") != std::string::npos, bottom = corner.find("bottom") != std::string::npos;
   ImVec2 c{left ? vp->Pos.x + margin + radius : vp->Pos.x + vp->Size.x - margin - radius,
-           bottom ? vp->Pos.y + vp->Size.y - margin - radius : vp->Pos.y + margin + radius};
+           bottom ? vp->Pos.y + vp->Size.y - margin - radius : vp->Pos.y + top_band + radius};
   draw_minimap(*ImGui::GetBackgroundDrawList(), c, radius, dots);
 }
 
@@ -498,7 +540,8 @@ void DesktopShell::Impl::draw_stats_overlay() {
   ImGui::Begin("##frame_stats", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_AlwaysAutoResize |
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-  ImGui::Text("frame %.2f ms  (avg %.2f, max %.2f)  %.0f fps", stats.last_ms, avg, worst, avg > 0 ? 1000.0 / avg : 0.0);
+  ImGui::Text("frame %.2f ms  (avg %.2f, max %.2f)  %.0f fps", stats.last_ms, avg, worst,
+              frame_interval_ms > 0 ? 1000.0 / frame_interval_ms : 0.0);
   ImGui::Text("draw calls %d  (3D %d, UI %d)", stats.draw_calls, renderer->stats().draw_calls, ui_commands);
   ImGui::Text("objects %d  meshes %d  culled %d  particles %d", stats.objects, renderer->stats().meshes,
               renderer->stats().culled, renderer->stats().particles);
@@ -543,6 +586,11 @@ bool DesktopShell::frame(double dt) {
   if (!s.window) return false;
   const Clock::time_point t0 = Clock::now();
   platform::Engine& engine = s.engine;
+  if (s.last_frame_start != Clock::time_point{}) {
+    double interval = std::chrono::duration<double, std::milli>(t0 - s.last_frame_start).count();
+    s.frame_interval_ms = s.frame_interval_ms > 0 ? s.frame_interval_ms * 0.95 + interval * 0.05 : interval;
+  }
+  s.last_frame_start = t0;
 
   s.refresh_sizes();
   s.relayout();
@@ -557,6 +605,10 @@ bool DesktopShell::frame(double dt) {
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = s.gui_pointer;
+  io.MouseDown[0] = s.gui_pointer_held || s.gui_pointer_pressed;  // a click within one frame still counts
+  s.gui_pointer_pressed = false;
   ImGui::NewFrame();
   s.gui.begin_pass(s.points_per_pixel(), &s.fonts);
   engine.step(dt);
@@ -588,6 +640,11 @@ bool DesktopShell::frame(double dt) {
   glViewport(0, 0, s.dw, s.dh);
   ImDrawData* dd = ImGui::GetDrawData();
   ImGui_ImplOpenGL3_RenderDrawData(dd);
+  if (!s.font_pixels_freed) {
+    // The atlas is on the GPU after the first frame; its CPU copies are megabytes of nothing.
+    ImGui::GetIO().Fonts->ClearTexData();
+    s.font_pixels_freed = true;
+  }
   s.ui_commands = 0;
   for (int i = 0; i < dd->CmdListsCount; ++i) s.ui_commands += dd->CmdLists[i]->CmdBuffer.Size;
   if (s.capture) {

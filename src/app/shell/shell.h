@@ -5,7 +5,8 @@
 // Settings it reads: "shell.vsync" (bool, default true), "shell.max_fps" (frame cap, default 60,
 // 0 = none), "shell.font" (TTF file, default DejaVu Sans), "shell.minimap.corner" ("top-right",
 // "top-left", "bottom-right", "bottom-left"; default "top-right"), "shell.minimap.range" (metres
-// from the player to the map's rim, default 25), "shell.show_stats" (the F3 overlay at start).
+// from the player to the map's rim, default 25), "shell.minimap.show" (default true),
+// "shell.show_stats" (the F3 overlay at start).
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,77 @@
+// Frame time of the desktop shell on the gameplay scene of level 9 at 1280 x 720: every frame's
+// events, engine step, 3D pass, UI and swap, over 600 frames. Targets with Mesa's software
+// renderer: median under 8 ms, 99th percentile under 16.7 ms; the windowed game's peak memory
+// under 150 MB. Needs a display: `make bench-render` runs it under Xvfb.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <vector>
+
+#include "app/shell/shell.h"
+#include "platform/engine.h"
+#include "platform/settings.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+void BM_RenderLevel9(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no DISPLAY: run it under xvfb-run (make bench-render does)");
+    return;
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  platform::Engine engine;
+  engine.log().set_echo(false, false);
+  auto& settings = engine.service<platform::Settings>();
+  settings.set("shell.vsync", false);  // measure the work, not the display's pace
+  settings.set("shell.max_fps", 0);
+  engine.store().set_int("SelectedLevel", 9);
+  if (!engine.load_scene_now("MainGamePlay")) {
+    state.SkipWithError("the scene MainGamePlay does not load");
+    return;
+  }
+  shell::DesktopShell window(engine, ShellOptions{0, "", 1280, 720});
+  std::string error;
+  if (!window.open(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (int i = 0; i < 60; ++i) window.frame(1.0 / 60);  // first uploads and the level's set-up
+
+  std::vector<double> ms;
+  ms.reserve(600);
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    window.frame(1.0 / 60);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(s);
+    ms.push_back(s * 1000);
+  }
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  const double median = percentile(ms, 0.5), p99 = percentile(ms, 0.99);
+  const double peak_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  state.counters["median_ms"] = median;
+  state.counters["p99_ms"] = p99;
+  state.counters["peak_MB"] = peak_mb;
+  state.counters["draw_calls"] = window.stats().draw_calls;
+  std::printf("bench_render: level 9 at %dx%d, %zu frames: median %.2f ms (target < 8), p99 %.2f ms (target < 16.7), "
+              "peak memory %.0f MB (target < 150)\n",
+              window.drawable_width(), window.drawable_height(), ms.size(), median, p99, peak_mb);
+}
+BENCHMARK(BM_RenderLevel9)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
