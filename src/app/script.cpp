@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "platform/components.h"
 #include "platform/device.h"
@@ -196,6 +197,9 @@ bool ScriptRunner::frames(long n) {
     }
     engine_.step(kFrame);
     if (engine_.device().quit_requested()) return false;
+    // The fixed clock outruns real transfers by far; while a request is out, give the network
+    // a little real time per frame so a download takes about as long in game time as it would.
+    if (engine_.web_in_flight()) std::this_thread::sleep_for(std::chrono::milliseconds(4));
   }
   return true;
 }

@@ -84,6 +84,11 @@ Engine::~Engine() {
     if (r->is_alive()) kill_object(r);
   objects_.clear();
   services_.clear();
+  own_device_.reset();
+  if (!own_device_dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(own_device_dir_, ec);
+  }
   g_current = previous_current_;
 }
 
@@ -109,11 +114,14 @@ WebClient& Engine::web() {
   return *web_;
 }
 
+bool Engine::web_in_flight() const { return web_ && web_->in_flight() > 0; }
+
 Device& Engine::device() {
   if (!device_) {
     std::string dir = (std::filesystem::temp_directory_path() / ("torvane-" + std::to_string(::getpid()) + "-" +
                                                                  std::to_string(reinterpret_cast<uintptr_t>(this))))
                           .string();
+    own_device_dir_ = dir;
     own_device_ = std::make_unique<Device>(dir, log_, &events_);
     own_device_->set_url_opener(std::make_unique<RecordingUrlOpener>());
     device_ = own_device_.get();

@@ -87,6 +87,8 @@ class Engine {
   Gui& gui() { return gui_; }
   SettingsStore& store();
   WebClient& web();
+  // True while a web request started through web() has not completed.
+  bool web_in_flight() const;
   Device& device();
   // Hosts hand in the real services; the engine keeps working defaults otherwise (a memory store,
   // a curl client, a device on a temporary folder with a recording URL opener).
@@ -257,6 +259,7 @@ class Engine {
   std::unique_ptr<SettingsStore> own_store_;
   std::unique_ptr<WebClient> own_web_;
   std::unique_ptr<Device> own_device_;
+  std::string own_device_dir_;  // a temporary folder of our own, removed with the engine
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 
   double time_ = 0, unscaled_time_ = 0, delta_time_ = 0, unscaled_delta_time_ = 0, accumulator_ = 0;
