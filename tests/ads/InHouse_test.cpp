@@ -13,7 +13,9 @@ class InHouse : public AdsTest {
   void SetUp() override { LoadScene(R"({"objects": []})"); }
   std::vector<std::string> ChildNames(platform::SceneObject* o) {
     std::vector<std::string> out;
-    for (platform::SceneObject* c : o->children()) out.push_back(c->name());
+    // The cross-promotion panel rides along after the layout's children and is not part of it.
+    for (platform::SceneObject* c : o->children())
+      if (c->name() != "Promo") out.push_back(c->name());
     return out;
   }
   size_t Holders() {
