@@ -22,8 +22,13 @@ build: configure
 run: build
 	@bash scripts/run-game
 
+# The shell's tests open real windows: without a display they run under a private Xvfb.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@if [ -z "$$DISPLAY" ] && command -v xvfb-run > /dev/null; then \
+	  xvfb-run -a -s '-screen 0 1280x720x24' ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); \
+	else \
+	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); \
+	fi
 
 bench: deps
 	@cmake --preset release > /dev/null
