@@ -3,12 +3,12 @@
 // renderer: median under 8 ms, 99th percentile under 16.7 ms; the windowed game's peak memory
 // under 150 MB. Needs a display: `make bench-render` runs it under Xvfb.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <vector>
 
 #include "app/shell/shell.h"
@@ -66,9 +66,10 @@ void BM_RenderLevel9(benchmark::State& state) {
   state.counters["p99_ms"] = p99;
   state.counters["peak_MB"] = peak_mb;
   state.counters["draw_calls"] = window.stats().draw_calls;
-  std::printf("bench_render: level 9 at %dx%d, %zu frames: median %.2f ms (target < 8), p99 %.2f ms (target < 16.7), "
-              "peak memory %.0f MB (target < 150)\n",
-              window.drawable_width(), window.drawable_height(), ms.size(), median, p99, peak_mb);
+  std::printf(
+      "bench_render: level 9 at %dx%d, %zu frames: median %.2f ms (target < 8), p99 %.2f ms (target < 16.7), "
+      "peak memory %.0f MB (target < 150)\n",
+      window.drawable_width(), window.drawable_height(), ms.size(), median, p99, peak_mb);
 }
 BENCHMARK(BM_RenderLevel9)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 

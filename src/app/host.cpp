@@ -152,7 +152,9 @@ bool Host::init(std::string& error) {
     device_->set_url_opener(std::make_unique<platform::RecordingUrlOpener>());
   else
     device_->set_url_opener(std::make_unique<platform::SpawnUrlOpener>(settings->get_string("device.url_opener", "xdg-open")));
-  device_->set_platform_name(settings->get_string("device.platform", "Android"));
+  // The phone build's platform headless (what the game was designed for); a desktop in the window,
+  // where the camera turns with the middle mouse button instead of a finger.
+  device_->set_platform_name(settings->get_string("device.platform", options_.headless ? "Android" : "Linux"));
   device_->seed(options_.seed_given ? options_.seed : static_cast<uint64_t>(settings->get_int("engine.seed", 1)));
   if (!settings->get_bool("device.reachable", true)) {
     device_->set_reachable(false);

@@ -96,6 +96,19 @@ void GameManager::reflect(platform::TypeBuilder<GameManager>& t) {
   t.op("AlignPlayerToZone", &G::AlignPlayerToZone).op("FaceZoneYaw", &G::FaceZoneYaw);
   t.op("ClientInteraction", &G::ClientInteraction).op("AfterClientInteraction", &G::AfterClientInteraction);
   t.op("TurnOnAfterSceneObjects", &G::TurnOnAfterSceneObjects);
+  // Repair tasks: the buttons' operations and every step scheduled by name.
+  t.op("ActionBtn", &G::ActionBtn).op("PaintOn", &G::PaintOn).op("PickExhaust", &G::PickExhaust);
+  t.op("OpenDoorwithDelay", &G::OpenDoorwithDelay);
+  t.op("ToolsMethods", &G::ToolsMethods).op("ToolMethodHelper", &G::ToolMethodHelper).op("PickTool", &G::PickTool);
+  t.op("TurnOffCol", &G::TurnOffCol).op("LongInteractOn", &G::LongInteractOn);
+  t.op("LongInteractOff", &G::LongInteractOff).op("TurnOffTempCam", &G::TurnOffTempCam);
+  t.op("LiftCarUP", &G::LiftCarUP).op("LiftCarDOWN", &G::LiftCarDOWN);
+  t.op("UnScrewTyres", &G::UnScrewTyres).op("ScrewTyres", &G::ScrewTyres).op("RemoveTyre", &G::RemoveTyre);
+  t.op("InsertNewTyres", &G::InsertNewTyres).op("StartLifting", &G::StartLifting);
+  t.op("StartLiftingNewTyres", &G::StartLiftingNewTyres).op("PicknewTire", &G::PicknewTire);
+  t.op("TurnOnTireRemovalColliders", &G::TurnOnTireRemovalColliders);
+  t.op("TurnOnRimRemoveCollider", &G::TurnOnRimRemoveCollider);
+  t.op("TurnOnLights", &G::TurnOnLights).op("TurnOffSmoke", &G::TurnOffSmoke).op("PickMirror", &G::PickMirror);
 }
 TORVANE_REGISTER(GameManager)
 
@@ -148,6 +161,23 @@ platform::SceneObject* element(const std::vector<platform::Ref<platform::SceneOb
   if (platform::Engine* e = platform::Engine::current_or_null())
     e->log().error("GameManager." + std::string(field) + " has no entry " + std::to_string(index));
   return nullptr;
+}
+
+void set_mesh_enabled(platform::SceneObject* o, bool enabled) {
+  if (!o) return;
+  if (auto* m = o->get_component<platform::MeshPrimitive>()) m->set_enabled(enabled);
+}
+
+platform::SceneObject* child_at(platform::SceneObject* root, std::initializer_list<size_t> path) {
+  platform::SceneObject* o = root;
+  for (size_t i : path) {
+    if (!o) break;
+    o = o->child(i);
+  }
+  if (!o && root)
+    if (platform::Engine* e = platform::Engine::current_or_null())
+      e->log().error("GameManager: " + root->path() + " lacks a child the task steps expect");
+  return o;
 }
 
 }  // namespace gameplay

@@ -5,7 +5,13 @@
 //   GameManager.cpp             reflection, level start, countdown, win/loss, dialog buttons
 //   GameManager_LevelSetup.cpp  the per-level set-up table and the client dialogue
 //   GameManager_Controls.cpp    play-screen controls and the player's placement at a zone
+//   GameManager_Actions.cpp     the action button's dispatch and the steps of levels 1, 2 and 9
+//   GameManager_Tools.cpp       tool choice and the long-press work
+//   GameManager_Wheels.cpp      car motion, lifts and the tyre and rim sequences
+//   GameManager_PartSwaps.cpp   the steps of levels 4, 5 and 8
+//   GameManager_TaskHelpers.cpp what every task step uses: held objects, animation, sound, timing
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -138,9 +144,44 @@ class GameManager : public platform::Behaviour {
   void AfterClientInteraction();
   void TurnOnAfterSceneObjects();
 
+  // Action button and its delayed steps.
+  void ActionBtn();
+  void PaintOn();
+  void PickExhaust();
+  void OpenDoorwithDelay();
+
+  // Tools and long-press work.
+  void ToolsMethods(int item);  // 0 wrench, 1 paint gun, 2 weld gun, 3 screwdriver
+  void ToolMethodHelper();
+  void PickTool();
+  void TurnOffCol();
+  void LongInteractOn();
+  void LongInteractOff();
+  void TurnOffTempCam();
+
+  // Lifts and wheels.
+  void LiftCarUP();
+  void LiftCarDOWN();
+  void UnScrewTyres();
+  void ScrewTyres();
+  void RemoveTyre();
+  void InsertNewTyres();
+  void StartLifting();
+  void StartLiftingNewTyres();
+  void PicknewTire();
+  void TurnOnTireRemovalColliders();
+  void TurnOnRimRemoveCollider();
+
+  // Part swaps.
+  void TurnOnLights();
+  void TurnOffSmoke();
+  void PickMirror();
+
   // [SECTION] Hooks ----------------------------------------------------------------------------
   void awake() override;
   void start() override;  // the level start
+  void update() override;        // the long-press progress
+  void fixed_update() override;  // car motion
   void on_destroy() override;
 
   // Shared by the zone handler and the task steps.
@@ -152,6 +193,43 @@ class GameManager : public platform::Behaviour {
   void LevelSetup();
   void activate_bystander(int group);
   void log_screen(const std::string& title);
+
+  // Shared by the task steps.
+  platform::SceneObject* conditioner_zone() const;  // the zone handler's current zone
+  void show_tool(size_t slot, bool shown);          // both models' copies
+  void show_part(size_t slot, bool shown);
+  void set_flag(const std::string& name, bool value);  // a flag of PlayerAnim
+  void play_state(const std::string& state);           // a state of PlayerAnim
+  void play_single(const std::string& clip);           // once on AudioPlayer1
+  void play_work(const std::string& clip);             // once on AudioPlayer2, un-paused
+  void pause_work();
+  void controls_off_for(double seconds);
+  void complete_after(double seconds);  // "LevelComplete" after a delay
+  void finish_job(const char* log_line);  // "Task Complete", job-done picture, win 3 s later
+
+  // Action steps, by level.
+  void paint_one_side();
+  void exhaust_step();
+  void door_and_seat_step();
+  void door_and_bonnet_step();
+  void level4_step();
+  void level5_step();
+  void level8_step();
+
+  // Wheel steps.
+  void start_lift();
+  void lift_step();
+  void unscrew_step();
+  void level0_old_tyre();
+  void level0_new_tyre();
+  void old_part_step();
+  void new_part_step();
+  platform::SceneObject* wheel_path(std::initializer_list<size_t> path) const;  // below the level group
+
+  // Long-press work.
+  float long_press_rate() const;  // per second; 0 where the level and step fill nothing
+  void complete_long_press();
+  const ObjList* level_task_array() const;  // of the levels whose completion retires an entry
 };
 
 // Small helpers shared by the zone handler and the task steps. Each one skips an empty reference,
@@ -165,4 +243,8 @@ void set_child_active(platform::SceneObject* o, size_t index, bool active);
 // An entry of an array field; nullptr (and a logged scene fault) when the index is outside it.
 platform::SceneObject* element(const std::vector<platform::Ref<platform::SceneObject>>& list, int index,
                                const char* field);
+// The mesh renderer of an object (what draws an old tyre on its wheel).
+void set_mesh_enabled(platform::SceneObject* o, bool enabled);
+// The object at a path of child indices below `root`; nullptr when any step is missing.
+platform::SceneObject* child_at(platform::SceneObject* root, std::initializer_list<size_t> path);
 }  // namespace gameplay

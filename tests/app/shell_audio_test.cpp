@@ -36,9 +36,10 @@ TEST(ClipKindFor, ScenesClipNamesFindTheirSound) {
     const char* name;
     std::optional<ClipKind> kind;
   };
-  for (Case c : {Case{"SprayClip", ClipKind::Spray}, Case{"WeldingClip", ClipKind::Weld}, Case{"ScrewClip", ClipKind::Screw},
-                 Case{"LiftClip", ClipKind::Lift}, Case{"ButtonClick", ClipKind::Click}, Case{"click", ClipKind::Click},
-                 Case{"Theme", std::nullopt}, Case{"", std::nullopt}})
+  for (Case c :
+       {Case{"SprayClip", ClipKind::Spray}, Case{"WeldingClip", ClipKind::Weld}, Case{"ScrewClip", ClipKind::Screw},
+        Case{"LiftClip", ClipKind::Lift}, Case{"ButtonClick", ClipKind::Click}, Case{"click", ClipKind::Click},
+        Case{"Theme", std::nullopt}, Case{"", std::nullopt}})
     EXPECT_EQ(shell::clip_kind_for(c.name), c.kind) << c.name;
 }
 

@@ -13,9 +13,10 @@ TEST(KeyName, MatchesTheGamesSpelling) {
     SDL_Keycode key;
     const char* name;
   };
-  for (Case c : {Case{SDLK_ESCAPE, "escape"}, Case{SDLK_LSHIFT, "left shift"}, Case{SDLK_RSHIFT, "right shift"},
-                 Case{SDLK_w, "w"}, Case{SDLK_UP, "up"}, Case{SDLK_SPACE, "space"}, Case{SDLK_RETURN, "return"},
-                 Case{SDLK_KP_ENTER, "enter"}, Case{SDLK_KP_4, "[4]"}, Case{SDLK_F3, "f3"}, Case{SDLK_LCTRL, "left ctrl"}})
+  for (Case c :
+       {Case{SDLK_ESCAPE, "escape"}, Case{SDLK_LSHIFT, "left shift"}, Case{SDLK_RSHIFT, "right shift"},
+        Case{SDLK_w, "w"}, Case{SDLK_UP, "up"}, Case{SDLK_SPACE, "space"}, Case{SDLK_RETURN, "return"},
+        Case{SDLK_KP_ENTER, "enter"}, Case{SDLK_KP_4, "[4]"}, Case{SDLK_F3, "f3"}, Case{SDLK_LCTRL, "left ctrl"}})
     EXPECT_EQ(shell::key_name(c.key), c.name);
 }
 
@@ -82,7 +83,7 @@ TEST(TouchTracker, FingerIdsAreTheLowestFreeOnes) {
   t.next_frame();
   t.finger_up(500, {});
   t.next_frame();
-  EXPECT_EQ(t.finger_down(502, {}), 0);  // the first finger's id is free again
+  EXPECT_EQ(t.finger_down(502, {}), 0);   // the first finger's id is free again
   EXPECT_EQ(t.finger_move(999, {}), -1);  // unknown fingers are ignored
 }
 

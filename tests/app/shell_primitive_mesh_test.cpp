@@ -14,10 +14,18 @@ using shell::Shape;
 struct V {
   float x, y, z;
 };
-V at(const MeshData& m, uint16_t i) { return {m.vertices[i].position[0], m.vertices[i].position[1], m.vertices[i].position[2]}; }
-V sub(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V at(const MeshData& m, uint16_t i) {
+  return {m.vertices[i].position[0], m.vertices[i].position[1], m.vertices[i].position[2]};
+}
+V sub(V a, V b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V cross(V a, V b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dot(V a, V b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 struct ClosedCase {
   const char* name;
@@ -43,7 +51,8 @@ TEST_P(ClosedShapes, EveryTriangleFacesOutwardsAndTheShapeFitsItsUnitBox) {
   }
   for (const auto& v : m.vertices) {
     for (float p : v.position) EXPECT_LE(std::fabs(p), 0.5f + 1e-5f);
-    EXPECT_NEAR(std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]), 1.0f, 1e-4f);
+    EXPECT_NEAR(std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]), 1.0f,
+                1e-4f);
   }
 }
 

@@ -1,16 +1,16 @@
 // The desktop shell in a real window (Xvfb in CI): what it draws lands where the scene says, and
 // SDL input events reach the game's buttons, joystick and keys. Skipped without a display.
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-
-#include <SDL.h>
 #include <nlohmann/json.hpp>
-#include <stb_image.h>
 
 #include "app/EngineTestProbe.h"
 #include "app/shell/shell.h"
@@ -42,7 +42,18 @@ std::string temp_dir() {
   return mkdtemp(tmpl);
 }
 
-bool has_display() { return std::getenv("DISPLAY") != nullptr; }
+bool has_display() {
+  return std::getenv("DISPLAY") != nullptr;
+}
+
+// With TORVANE_SCREENSHOT_DIR set, the tests that show the game's screens keep them as PNG files
+// (how docs/screenshots/ is made).
+void keep(const std::vector<uint8_t>& rgba, int w, int h, const char* name) {
+  const char* dir = std::getenv("TORVANE_SCREENSHOT_DIR");
+  if (!dir || rgba.empty()) return;
+  std::string path = std::string(dir) + "/" + name;
+  EXPECT_NE(stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4), 0) << path;
+}
 
 // An image with its pixels, top row first.
 struct Picture {
@@ -115,7 +126,9 @@ class ShellWindow : public ::testing::Test {
   }
   // Pixels from the bottom left to window points from the top left, where SDL events live.
   int wx(float x) { return static_cast<int>(x * window->points_per_pixel()); }
-  int wy(float y) { return static_cast<int>((static_cast<float>(window->drawable_height()) - y) * window->points_per_pixel()); }
+  int wy(float y) {
+    return static_cast<int>((static_cast<float>(window->drawable_height()) - y) * window->points_per_pixel());
+  }
   void mouse_move(Vec2 p) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
@@ -265,8 +278,9 @@ TEST_F(ShellWindow, AnAdViewCoversTheGameUntilItsCloseControlIsPressed) {
   mouse_button(centre_of("Canvas/Btn"), false);
   frames(1);
   EXPECT_EQ(probe->counter, before);
-  engine.service<platform::NativePopup>().close();
+  key(SDLK_ESCAPE, true);  // the back key dismisses it
   frames(1);
+  EXPECT_FALSE(engine.service<platform::NativePopup>().is_open());
   mouse_button(centre_of("Canvas/Btn"), true);
   mouse_button(centre_of("Canvas/Btn"), false);
   frames(1);
@@ -464,8 +478,9 @@ TEST(ShellBinary, ScreenshotOfTheMainMenuShowsItsButtonsInPlace) {
   std::string dir = temp_dir();
   std::string png = dir + "/menu.png";
   std::ofstream(dir + "/config.json") << R"({"shell": {"vsync": false}})";
-  std::string cmd = std::string("SDL_AUDIODRIVER=dummy ") + TORVANE_BINARY + " --data-dir " + dir + " --fresh --config " +
-                    dir + "/config.json --start-scene 'Main Menu' --seconds 1.5 --screenshot " + png + " >/dev/null 2>&1";
+  std::string cmd = std::string("SDL_AUDIODRIVER=dummy ") + TORVANE_BINARY + " --data-dir " + dir +
+                    " --fresh --config " + dir + "/config.json --start-scene 'Main Menu' --seconds 1.5 --screenshot " +
+                    png + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   Picture pic;
   int channels = 0;
@@ -481,6 +496,7 @@ TEST(ShellBinary, ScreenshotOfTheMainMenuShowsItsButtonsInPlace) {
   ASSERT_TRUE(engine.load_scene_now("Main Menu"));
   for (int i = 0; i < 3; ++i) engine.step(1.0 / 60);
   EXPECT_GE(expect_buttons_where_their_rectangles_say(engine, pic), 3);
+  keep(pic.rgba, pic.w, pic.h, "main-menu.png");
   std::filesystem::remove_all(dir);
 }
 
@@ -510,6 +526,11 @@ TEST_F(GameplayWindow, ALevelInProgressShowsItsControls) {
   Picture pic = capture();
   EXPECT_GT(pic.distinct_colours(), 20) << "the frame looks blank";
   EXPECT_GE(expect_buttons_where_their_rectangles_say(engine, pic), 1);
+  if (std::getenv("TORVANE_SCREENSHOT_DIR")) {
+    engine.service<platform::Settings>().set("shell.minimap.show", true);
+    pic = capture();
+    keep(pic.rgba, pic.w, pic.h, "level-in-progress.png");
+  }
 }
 
 TEST_F(GameplayWindow, EscapeOpensThePauseDialogAndClosesItAgain) {
@@ -553,6 +574,7 @@ TEST_F(GameplayWindow, TheWinDialogShowsItsButtonsInPlace) {
   Picture pic = capture();
   EXPECT_GT(pic.distinct_colours(), 12);
   EXPECT_GE(expect_buttons_where_their_rectangles_say(engine, pic), 1);
+  keep(pic.rgba, pic.w, pic.h, "win-dialog.png");
 }
 
 }  // namespace

@@ -70,6 +70,26 @@ class GameplayTest : public ::testing::Test {
   void Reveal(platform::SceneObject* o) {
     for (platform::SceneObject* p = o; p; p = p->parent()) p->set_active(true);
   }
+  // Starts a level ready for its tasks: a client level's cutscene is run out and its job group
+  // switched on, as the dialogue would.
+  void Play(int level, int character = 0) {
+    Start(level, character);
+    if (level <= 2) FinishCutscene();
+    Reveal(gm->LevelObjects->child(level));
+  }
+  // An object below the running level's group, switched on with its ancestors.
+  platform::SceneObject* At(const std::string& path) {
+    platform::SceneObject* o = gm->LevelObjects->child(gm->CurrentLevel)->find_child(path);
+    EXPECT_NE(o, nullptr) << "no " << path << " below level " << gm->CurrentLevel;
+    if (o) Reveal(o);
+    return o;
+  }
+  // A press of the action button in `zone`, as if the player had walked in and the zone had answered.
+  void Tap(platform::SceneObject* zone) {
+    PlayerConditioner::instance->COL = zone;
+    gm->actionbtn->set_active(true);
+    gm->ActionBtn();
+  }
   size_t AdsAsked(const std::string& op) {
     size_t n = 0;
     for (const auto& e : engine.events().of_kind("ads facade"))

@@ -34,14 +34,18 @@ bool AudioMixer::play_one_shot(uint64_t source, std::string_view clip_name, floa
   return true;
 }
 
-void AudioMixer::set_paused(uint64_t source, bool paused) { sources_[source].paused = paused; }
+void AudioMixer::set_paused(uint64_t source, bool paused) {
+  sources_[source].paused = paused;
+}
 
 void AudioMixer::stop(uint64_t source) {
   std::erase_if(voices_, [&](const Voice& v) { return v.source == source; });
   sources_[source].paused = false;
 }
 
-void AudioMixer::set_gain(uint64_t source, float gain) { sources_[source].gain = gain; }
+void AudioMixer::set_gain(uint64_t source, float gain) {
+  sources_[source].gain = gain;
+}
 
 void AudioMixer::drop_sources(const std::function<bool(uint64_t)>& keep) {
   std::erase_if(voices_, [&](const Voice& v) { return v.source != 0 && !keep(v.source); });

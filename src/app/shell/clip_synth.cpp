@@ -150,11 +150,16 @@ std::optional<ClipKind> clip_kind_for(std::string_view clip_name) {
 
 std::vector<float> synthesize_clip(ClipKind kind, int sample_rate) {
   switch (kind) {
-    case ClipKind::Spray: return spray(sample_rate);
-    case ClipKind::Weld: return weld(sample_rate);
-    case ClipKind::Screw: return screw(sample_rate);
-    case ClipKind::Lift: return lift(sample_rate);
-    case ClipKind::Click: return click(sample_rate);
+    case ClipKind::Spray:
+      return spray(sample_rate);
+    case ClipKind::Weld:
+      return weld(sample_rate);
+    case ClipKind::Screw:
+      return screw(sample_rate);
+    case ClipKind::Lift:
+      return lift(sample_rate);
+    case ClipKind::Click:
+      return click(sample_rate);
   }
   return {};
 }

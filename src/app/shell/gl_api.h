@@ -1,9 +1,9 @@
 // The OpenGL the shell's own drawing may use: the OpenGL ES 3.0 API, so every call and shader
 // also runs on phones. On the desktop the same entry points come from the GL 3.3 core driver.
 #pragma once
-#include <string>
-
 #include <GLES3/gl3.h>
+
+#include <string>
 
 namespace shell {
 

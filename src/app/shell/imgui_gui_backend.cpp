@@ -13,10 +13,10 @@ void ImGuiGuiBackend::begin_pass(float points_per_pixel, const FontSet* fonts) {
   ImGui::SetNextWindowPos(vp->Pos);
   ImGui::SetNextWindowSize(vp->Size);
   // Never brought to the front, so the stand-ins' views drawn later stay above it.
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                                 ImGuiWindowFlags_NoScrollWithMouse;
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing |
+                                 ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse;
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
   ImGui::Begin("##torvane_gui_pass", nullptr, flags);
@@ -30,8 +30,6 @@ void ImGuiGuiBackend::end_pass() {
   open_ = false;
   mouse_over_button_ = over_this_pass_;
 }
-
-float ImGuiGuiBackend::text_size() const { return 16.0f; }
 
 bool ImGuiGuiBackend::button(const platform::Rect& r, const std::string& label) {
   if (!open_ || r.w <= 0 || r.h <= 0) return false;
@@ -51,16 +49,16 @@ bool ImGuiGuiBackend::button(const platform::Rect& r, const std::string& label) 
   draw.AddRectFilled(min, max, IM_COL32(30, 34, 40, 230), 4);
   draw.AddRectFilled(min, max, fill, 4);
   draw.AddRect(min, max, IM_COL32(255, 255, 255, 90), 4);
-  ImFont* font = fonts_ ? fonts_->pick(text_size()) : ImGui::GetFont();
-  draw_text_in_rect(draw, font, text_size(), min, max, label.c_str(), "center", IM_COL32(255, 255, 255, 255));
+  ImFont* font = fonts_ ? fonts_->pick(kTextSize) : ImGui::GetFont();
+  draw_text_in_rect(draw, font, kTextSize, min, max, label.c_str(), "center", IM_COL32(255, 255, 255, 255));
   return clicked;
 }
 
 void ImGuiGuiBackend::label(const platform::Rect& r, const std::string& text) {
   if (!open_) return;
   ImVec2 min = to_points(r.x, r.y), max = to_points(r.x + r.w, r.y + r.h);
-  ImFont* font = fonts_ ? fonts_->pick(text_size()) : ImGui::GetFont();
-  draw_text_in_rect(*ImGui::GetWindowDrawList(), font, text_size(), min, max, text.c_str(), "upper left",
+  ImFont* font = fonts_ ? fonts_->pick(kTextSize) : ImGui::GetFont();
+  draw_text_in_rect(*ImGui::GetWindowDrawList(), font, kTextSize, min, max, text.c_str(), "upper left",
                     IM_COL32(255, 255, 255, 255));
 }
 
@@ -70,8 +68,8 @@ void ImGuiGuiBackend::box(const platform::Rect& r, const std::string& text) {
   ImDrawList& draw = *ImGui::GetWindowDrawList();
   draw.AddRectFilled(min, max, IM_COL32(20, 22, 26, 200), 4);
   draw.AddRect(min, max, IM_COL32(255, 255, 255, 80), 4);
-  ImFont* font = fonts_ ? fonts_->pick(text_size()) : ImGui::GetFont();
-  draw_text_in_rect(draw, font, text_size(), {min.x, min.y + 2}, max, text.c_str(), "upper center",
+  ImFont* font = fonts_ ? fonts_->pick(kTextSize) : ImGui::GetFont();
+  draw_text_in_rect(draw, font, kTextSize, {min.x, min.y + 2}, max, text.c_str(), "upper center",
                     IM_COL32(255, 255, 255, 255));
 }
 

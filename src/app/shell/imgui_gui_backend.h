@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "platform/gui.h"
 #include "app/shell/ui_painter.h"
+#include "platform/gui.h"
 
 namespace shell {
 
@@ -24,7 +24,7 @@ class ImGuiGuiBackend : public platform::GuiBackend {
 
  private:
   ImVec2 to_points(float x, float y) const { return {x * k_, y * k_}; }
-  float text_size() const;
+  static constexpr float kTextSize = 16;  // points: the GUI pass's labels keep one size
 
   float k_ = 1;
   const FontSet* fonts_ = nullptr;

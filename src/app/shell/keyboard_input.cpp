@@ -8,20 +8,34 @@ namespace shell {
 
 std::string key_name(SDL_Keycode key) {
   switch (key) {
-    case SDLK_KP_ENTER: return "enter";
-    case SDLK_LGUI: return "left cmd";
-    case SDLK_RGUI: return "right cmd";
-    case SDLK_KP_0: return "[0]";
-    case SDLK_KP_1: return "[1]";
-    case SDLK_KP_2: return "[2]";
-    case SDLK_KP_3: return "[3]";
-    case SDLK_KP_4: return "[4]";
-    case SDLK_KP_5: return "[5]";
-    case SDLK_KP_6: return "[6]";
-    case SDLK_KP_7: return "[7]";
-    case SDLK_KP_8: return "[8]";
-    case SDLK_KP_9: return "[9]";
-    default: break;
+    case SDLK_KP_ENTER:
+      return "enter";
+    case SDLK_LGUI:
+      return "left cmd";
+    case SDLK_RGUI:
+      return "right cmd";
+    case SDLK_KP_0:
+      return "[0]";
+    case SDLK_KP_1:
+      return "[1]";
+    case SDLK_KP_2:
+      return "[2]";
+    case SDLK_KP_3:
+      return "[3]";
+    case SDLK_KP_4:
+      return "[4]";
+    case SDLK_KP_5:
+      return "[5]";
+    case SDLK_KP_6:
+      return "[6]";
+    case SDLK_KP_7:
+      return "[7]";
+    case SDLK_KP_8:
+      return "[8]";
+    case SDLK_KP_9:
+      return "[9]";
+    default:
+      break;
   }
   // SDL's names lower-cased are the game's for letters, digits, arrows, "escape", "space",
   // "return", "tab", "backspace", "left shift", "right ctrl", "f1" ...

@@ -1,10 +1,10 @@
 // Keys and axes as the game reads them: SDL key codes to the game's key names ("left shift",
 // "escape", "w") and the smoothed "Horizontal" / "Vertical" axes of WASD and the arrow keys.
 #pragma once
+#include <SDL.h>
+
 #include <set>
 #include <string>
-
-#include <SDL.h>
 
 namespace shell {
 

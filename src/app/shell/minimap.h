@@ -1,9 +1,9 @@
 // The mini-map: every active map marker around the player, turned so that up on the map is
 // where the camera looks, drawn as dots in a round panel in a corner of the screen.
 #pragma once
-#include <vector>
-
 #include <imgui.h>
+
+#include <vector>
 
 #include "platform/math.h"
 

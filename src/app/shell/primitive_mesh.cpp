@@ -14,9 +14,15 @@ constexpr int kStacks = 16;  // pole to pole on spheres; halved per cap on capsu
 struct V3 {
   float x, y, z;
 };
-V3 sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 cross3(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float length3(V3 a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+V3 sub(V3 a, V3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 cross3(V3 a, V3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float length3(V3 a) {
+  return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
 uint16_t add_vertex(MeshData& m, V3 p, V3 n) {
   m.vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}});
@@ -161,10 +167,14 @@ std::optional<Shape> shape_from_name(std::string_view name) {
 
 MeshData build_mesh(Shape shape, float capsule_height) {
   switch (shape) {
-    case Shape::Box: return build_box();
-    case Shape::Sphere: return build_sphere();
-    case Shape::Cylinder: return build_cylinder();
-    case Shape::Capsule: return build_capsule(capsule_height);
+    case Shape::Box:
+      return build_box();
+    case Shape::Sphere:
+      return build_sphere();
+    case Shape::Cylinder:
+      return build_cylinder();
+    case Shape::Capsule:
+      return build_capsule(capsule_height);
     case Shape::Plane: {
       MeshData m;
       add_face(m, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 0);

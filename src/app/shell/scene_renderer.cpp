@@ -49,7 +49,9 @@ Mat4 perspective(float fov_y_deg, float aspect, float near_clip, float far_clip)
 struct Basis {
   Vec3 right, up, forward;
 };
-Basis basis_of(const platform::Quat& q) { return {q * Vec3::right(), q * Vec3::up(), q * Vec3::forward()}; }
+Basis basis_of(const platform::Quat& q) {
+  return {q * Vec3::right(), q * Vec3::up(), q * Vec3::forward()};
+}
 
 Mat4 view_matrix(Vec3 eye, const Basis& b) {
   Mat4 v;
@@ -197,16 +199,18 @@ SceneRenderer::GpuMesh SceneRenderer::upload(const MeshData& data) {
   glBindVertexArray(m.vao);
   glGenBuffers(1, &m.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+               data.vertices.data(), GL_STATIC_DRAW);
   glGenBuffers(1, &m.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)), data.indices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+               data.indices.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<void*>(offsetof(MeshVertex, position)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
   glBindVertexArray(0);
   m.count = static_cast<GLsizei>(data.indices.size());
   return m;
@@ -300,8 +304,9 @@ void SceneRenderer::render(const platform::Engine& engine, int width, int height
     for (int i = 0; i < kSprites; ++i) {
       const uint64_t seed = ps->id() * 131 + static_cast<uint64_t>(i) * 7;
       float phase = std::fmod(t * 1.3f + hash01(seed), 1.0f);
-      Vec3 dir = (ob.forward + ob.right * ((hash01(seed + 1) - 0.5f) * 0.9f) + ob.up * ((hash01(seed + 2) - 0.5f) * 0.9f))
-                     .normalized();
+      Vec3 dir =
+          (ob.forward + ob.right * ((hash01(seed + 1) - 0.5f) * 0.9f) + ob.up * ((hash01(seed + 2) - 0.5f) * 0.9f))
+              .normalized();
       Vec3 p = origin + dir * (phase * 0.9f * size / 0.09f) + Vec3::up() * (phase * phase * 0.15f);
       float depth = 0;
       if (!visible(p, size, depth)) continue;

@@ -48,8 +48,8 @@ class SceneRenderer {
   const GpuMesh& mesh_for(Shape shape, float capsule_height);
 
   GLuint program_ = 0;
-  GLint u_mvp_ = -1, u_normal_ = -1, u_color_ = -1, u_light_dir_ = -1, u_light_color_ = -1, u_sky_ = -1,
-        u_ground_ = -1, u_unlit_ = -1, u_round_ = -1;
+  GLint u_mvp_ = -1, u_normal_ = -1, u_color_ = -1, u_light_dir_ = -1, u_light_color_ = -1, u_sky_ = -1, u_ground_ = -1,
+        u_unlit_ = -1, u_round_ = -1;
   std::map<Shape, GpuMesh> meshes_;
   std::map<int, GpuMesh> capsules_;  // by height over diameter, in quarters
   RenderStats stats_;

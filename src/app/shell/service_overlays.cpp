@@ -13,8 +13,8 @@
 namespace shell {
 namespace {
 
-constexpr ImGuiWindowFlags kPanel = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
+constexpr ImGuiWindowFlags kPanel =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
 
 void draw_ad_view(platform::AdMediation& ads, const FontSet& fonts) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -70,7 +70,8 @@ void draw_popup(platform::NativePopup& popups, const FontSet& fonts) {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(245, 245, 247, 255));
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(20, 20, 24, 255));
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10);
-  ImGui::BeginChild("##popup", {w, 0}, false, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_AlwaysUseWindowPadding);
+  ImGui::BeginChild("##popup", {w, 0}, false,
+                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_AlwaysUseWindowPadding);
   ImGui::PushFont(fonts.pick(30));
   ImGui::TextWrapped("%s", p.title.c_str());
   ImGui::PopFont();
@@ -104,6 +105,11 @@ bool ServiceOverlays::is_modal(platform::Engine& e) {
   if (e.has_service<platform::AdMediation>() && e.service<platform::AdMediation>().is_showing()) return true;
   if (e.has_service<platform::NativePopup>() && e.service<platform::NativePopup>().is_open()) return true;
   return false;
+}
+
+void ServiceOverlays::dismiss_top(platform::Engine& e) {
+  if (e.has_service<platform::NativePopup>() && e.service<platform::NativePopup>().close()) return;
+  if (e.has_service<platform::AdMediation>()) e.service<platform::AdMediation>().close();
 }
 
 void ServiceOverlays::draw(platform::Engine& engine, const FontSet& fonts, double now) {

@@ -16,6 +16,8 @@ class ServiceOverlays {
  public:
   // An ad view or a popup is up: pointers must not reach the game under it.
   static bool is_modal(platform::Engine& engine);
+  // Closes the newest popup (answered as closed), or else the ad view.
+  static void dismiss_top(platform::Engine& engine);
 
   // Submits the ImGui windows for this frame; `now` is real time in seconds (toasts fade on it).
   void draw(platform::Engine& engine, const FontSet& fonts, double now);

@@ -10,6 +10,12 @@
 //   7. capture for a screenshot, swap
 #include "app/shell/shell.h"
 
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -19,12 +25,6 @@
 #include <optional>
 #include <set>
 #include <thread>
-
-#include <SDL.h>
-#include <imgui.h>
-#include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
-#include <stb_image_write.h>
 
 #include "app/shell/gl_api.h"
 #include "app/shell/imgui_gui_backend.h"
@@ -62,10 +62,14 @@ constexpr const char* kImGuiGlsl = "#version 330 core";
 
 int mouse_index(Uint8 sdl_button) {
   switch (sdl_button) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -127,7 +131,7 @@ struct DesktopShell::Impl {
   FrameStats stats;
   std::vector<double> recent_ms;  // ring of the last frames
   size_t recent_next = 0;
-  int ui_commands = 0;            // ImGui draw commands of the last frame
+  int ui_commands = 0;  // ImGui draw commands of the last frame
   Clock::time_point started = Clock::now();
   Clock::time_point last_frame_start{};
   double frame_interval_ms = 0;  // smoothed time from one frame's start to the next, pacing included
@@ -178,7 +182,8 @@ bool DesktopShell::Impl::open(std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   window = SDL_CreateWindow("Torvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(options.width, 64),
-                            std::max(options.height, 64), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                            std::max(options.height, 64),
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -239,7 +244,8 @@ void DesktopShell::Impl::load_fonts() {
       // Oversampling sharpens small text; big glyphs do not need it and would triple the atlas.
       cfg.OversampleH = size < 24 ? 2 : 1;
       cfg.OversampleV = 1;
-      if (ImFont* f = io.Fonts->AddFontFromFileTTF(path.c_str(), size, &cfg, kGlyphRanges)) fonts.sizes.push_back({size, f});
+      if (ImFont* f = io.Fonts->AddFontFromFileTTF(path.c_str(), size, &cfg, kGlyphRanges))
+        fonts.sizes.push_back({size, f});
     }
   }
   if (fonts.sizes.empty()) {
@@ -276,7 +282,9 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
   // The GUI pass's buttons and the modal views take the mouse before the canvases do.
   const bool mouse_taken = modal || gui.is_mouse_over_button();
   switch (e.type) {
-    case SDL_MOUSEMOTION: gui_pointer = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}; break;
+    case SDL_MOUSEMOTION:
+      gui_pointer = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT) {
@@ -300,13 +308,18 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_LEAVE && !gui_pointer_held) gui_pointer = {-FLT_MAX, -FLT_MAX};
       break;
-    default: break;
+    default:
+      break;
   }
   switch (e.type) {
-    case SDL_QUIT: quit = true; break;
+    case SDL_QUIT:
+      quit = true;
+      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: engine.set_application_focus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          engine.set_application_focus(true);
+          break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // Keys and fingers released while away would otherwise stay held.
           keyboard.release_all();
@@ -315,14 +328,21 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
           touches.cancel_all();
           engine.set_application_focus(false);
           break;
-        case SDL_WINDOWEVENT_ENTER: mouse_in_window = true; break;
-        case SDL_WINDOWEVENT_LEAVE: mouse_in_window = false; break;
+        case SDL_WINDOWEVENT_ENTER:
+          mouse_in_window = true;
+          break;
+        case SDL_WINDOWEVENT_LEAVE:
+          mouse_in_window = false;
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           refresh_sizes();
           relayout();
           break;
-        case SDL_WINDOWEVENT_CLOSE: quit = true; break;
-        default: break;
+        case SDL_WINDOWEVENT_CLOSE:
+          quit = true;
+          break;
+        default:
+          break;
       }
       break;
     case SDL_KEYDOWN: {
@@ -332,7 +352,12 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       keyboard.key_down(name);
       keys_down.insert(name);
       if (e.key.keysym.sym == SDLK_F3) show_stats = !show_stats;
-      if (e.key.keysym.sym == SDLK_ESCAPE && !modal) handle_escape();
+      if (e.key.keysym.sym == SDLK_ESCAPE) {
+        if (modal)
+          ServiceOverlays::dismiss_top(engine);  // the back key closes a popup or an ad view first
+        else
+          handle_escape();
+      }
       if (e.key.keysym.sym == SDLK_LSHIFT || e.key.keysym.sym == SDLK_RSHIFT) run_control(true);
       break;
     }
@@ -377,7 +402,9 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       }
       break;
     }
-    case SDL_MOUSEWHEEL: wheel += e.wheel.preciseY; break;
+    case SDL_MOUSEWHEEL:
+      wheel += e.wheel.preciseY;
+      break;
     case SDL_FINGERDOWN: {
       platform::Vec2 p{e.tfinger.x * static_cast<float>(dw), (1.0f - e.tfinger.y) * static_cast<float>(dh)};
       int id = touches.finger_down(static_cast<int64_t>(e.tfinger.fingerId), p);
@@ -402,7 +429,8 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -573,7 +601,9 @@ void DesktopShell::Impl::read_pixels() {
 DesktopShell::DesktopShell(platform::Engine& engine, ShellOptions options)
     : impl_(std::make_unique<Impl>(engine, std::move(options))) {}
 
-DesktopShell::~DesktopShell() { impl_->close(); }
+DesktopShell::~DesktopShell() {
+  impl_->close();
+}
 
 bool DesktopShell::open(std::string& error) {
   if (impl_->open(error)) return true;
@@ -680,8 +710,9 @@ int DesktopShell::run() {
     if (final && !s.options.screenshot.empty()) capture_next_frame();
     const bool go_on = frame(dt);
     if (final || !go_on) break;
-    if (s.cap_fps > 0) std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(
-                                                               std::chrono::duration<double>(1.0 / s.cap_fps)));
+    if (s.cap_fps > 0)
+      std::this_thread::sleep_until(
+          now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / s.cap_fps)));
   }
   if (!s.options.screenshot.empty()) {
     if (s.captured.empty()) {
@@ -697,15 +728,33 @@ int DesktopShell::run() {
   return 0;
 }
 
-void DesktopShell::capture_next_frame() { impl_->capture = true; }
-const std::vector<uint8_t>& DesktopShell::captured_rgba() const { return impl_->captured; }
-int DesktopShell::captured_width() const { return impl_->captured_w; }
-int DesktopShell::captured_height() const { return impl_->captured_h; }
-int DesktopShell::drawable_width() const { return impl_->dw; }
-int DesktopShell::drawable_height() const { return impl_->dh; }
-float DesktopShell::points_per_pixel() const { return impl_->points_per_pixel(); }
-const FrameStats& DesktopShell::stats() const { return impl_->stats; }
-void DesktopShell::set_frame_cap(double fps) { impl_->cap_fps = fps; }
+void DesktopShell::capture_next_frame() {
+  impl_->capture = true;
+}
+const std::vector<uint8_t>& DesktopShell::captured_rgba() const {
+  return impl_->captured;
+}
+int DesktopShell::captured_width() const {
+  return impl_->captured_w;
+}
+int DesktopShell::captured_height() const {
+  return impl_->captured_h;
+}
+int DesktopShell::drawable_width() const {
+  return impl_->dw;
+}
+int DesktopShell::drawable_height() const {
+  return impl_->dh;
+}
+float DesktopShell::points_per_pixel() const {
+  return impl_->points_per_pixel();
+}
+const FrameStats& DesktopShell::stats() const {
+  return impl_->stats;
+}
+void DesktopShell::set_frame_cap(double fps) {
+  impl_->cap_fps = fps;
+}
 void DesktopShell::set_vsync(bool on) {
   if (impl_->gl) SDL_GL_SetSwapInterval(on ? 1 : 0);
 }

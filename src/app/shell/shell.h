@@ -18,8 +18,8 @@ class Engine;
 }
 
 struct ShellOptions {
-  double seconds = 0;      // real seconds to run, then exit; 0 = until the window is closed
-  std::string screenshot;  // PNG of the last frame, written on exit
+  double seconds = 0;              // real seconds to run, then exit; 0 = until the window is closed
+  std::string screenshot;          // PNG of the last frame, written on exit
   int width = 1280, height = 720;  // window size in screen points
 };
 

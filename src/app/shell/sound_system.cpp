@@ -59,7 +59,8 @@ bool SoundSystem::open(std::string& error) {
   return true;
 }
 
-platform::AudioSource* SoundSystem::resolve(platform::Engine& engine, const std::string& path, const std::string& clip) {
+platform::AudioSource* SoundSystem::resolve(platform::Engine& engine, const std::string& path,
+                                            const std::string& clip) {
   platform::SceneObject* o = engine.find_any(path);
   if (!o) return nullptr;
   auto all = o->get_components<platform::AudioSource>();

@@ -4,13 +4,13 @@
 // Without an audio device (a server, a CI machine) everything still runs and the mix is dropped,
 // so voices end on time either way.
 #pragma once
+#include <SDL.h>
+
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <SDL.h>
 
 #include "app/shell/audio_mixer.h"
 #include "platform/components.h"

@@ -9,7 +9,8 @@ TextureCache::~TextureCache() {
 
 GLuint TextureCache::texture(const platform::Sprite& sprite) {
   const platform::Bitmap* bitmap = sprite.image.get();
-  if (!bitmap || bitmap->empty() || bitmap->rgba.size() < static_cast<size_t>(bitmap->width) * bitmap->height * 4) return 0;
+  if (!bitmap || bitmap->empty() || bitmap->rgba.size() < static_cast<size_t>(bitmap->width) * bitmap->height * 4)
+    return 0;
   auto it = entries_.find(bitmap);
   // The address may be reused by newer pixels once the old ones are freed.
   if (it != entries_.end() && !it->second.pixels.expired()) return it->second.id;
@@ -27,7 +28,8 @@ GLuint TextureCache::texture(const platform::Sprite& sprite) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Rows go up top row first, so texture v = 0 is the top of the picture, as ImGui draws it.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bitmap->width, bitmap->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bitmap->rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bitmap->width, bitmap->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               bitmap->rgba.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   entries_[bitmap] = e;
   return e.id;

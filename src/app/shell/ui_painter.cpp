@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cstring>
 #include <string>
 
@@ -18,7 +19,9 @@ constexpr platform::Color kHovered{0.88f, 0.88f, 0.88f, 1};
 constexpr platform::Color kPressed{0.66f, 0.66f, 0.66f, 1};
 constexpr platform::Color kGreyed{0.6f, 0.6f, 0.6f, 0.55f};
 
-platform::Color times(platform::Color a, platform::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+platform::Color times(platform::Color a, platform::Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 ImU32 to_u32(platform::Color c) {
   auto ch = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -113,15 +116,16 @@ void draw_text_in_rect(ImDrawList& draw, ImFont* font, float size, ImVec2 min, I
   for (const char* s = text; s < end;) {
     const char* nl = std::find(s, end, '\n');
     const char* p = s;
-    do {
+    if (p == nl) lines.push_back({p, p, 0});  // an empty line between two newlines
+    while (p < nl) {
       const char* brk = font->CalcWordWrapPositionA(scale, p, nl, width);
-      if (brk == p) brk = p + 1;  // a glyph wider than the box still takes its own line
+      if (brk <= p) brk = p + 1;  // a glyph wider than the box still takes its own line
       const char* line_end = brk;
       while (line_end > p && line_end[-1] == ' ') --line_end;
       lines.push_back({p, line_end, font->CalcTextSizeA(size, FLT_MAX, 0, p, line_end).x});
       p = brk;
       while (p < nl && *p == ' ') ++p;
-    } while (p < nl);
+    }
     s = nl < end ? nl + 1 : end;
   }
   const float total_h = size * static_cast<float>(lines.size());
@@ -154,7 +158,8 @@ void paint_ui(ImDrawList& draw, const std::vector<UiWidget>& widgets, const UiPa
       float px = static_cast<float>(t->fontSize) * w.scale;
       float pt = px * ctx.mapping.points_per_pixel;
       ImFont* font = ctx.fonts ? ctx.fonts->pick(px) : ImGui::GetFont();
-      draw_text_in_rect(draw, font, pt, b.min, b.max, t->text().c_str(), t->alignment, to_u32(times(t->color, inherited)));
+      draw_text_in_rect(draw, font, pt, b.min, b.max, t->text().c_str(), t->alignment,
+                        to_u32(times(t->color, inherited)));
     }
   }
 }

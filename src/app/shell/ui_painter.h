@@ -1,10 +1,10 @@
 // Draws the canvas UI with Dear ImGui's draw lists: images and sprites, panels, sliders, buttons
 // in their normal, hovered, pressed and greyed looks, and labels with the loaded font.
 #pragma once
+#include <imgui.h>
+
 #include <utility>
 #include <vector>
-
-#include <imgui.h>
 
 #include "app/shell/ui_tree.h"
 
@@ -21,8 +21,8 @@ struct FontSet {
 
 // Converts UI pixels (origin bottom left) to ImGui points (origin top left).
 struct ScreenMapping {
-  float screen_h = 720;          // pixels
-  float points_per_pixel = 1;    // below 1 on high-DPI screens
+  float screen_h = 720;        // pixels
+  float points_per_pixel = 1;  // below 1 on high-DPI screens
   ImVec2 to_points(float x, float y) const { return {x * points_per_pixel, (screen_h - y) * points_per_pixel}; }
 };
 

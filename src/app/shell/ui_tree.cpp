@@ -17,8 +17,7 @@ struct CanvasEntry {
 void collect_below(platform::SceneObject& object, const platform::Canvas& canvas, float scale, float w, float h,
                    std::vector<UiWidget>& out) {
   if (!object.active_self()) return;
-  if (object.get_component<platform::RectTransform>())
-    out.push_back({&object, platform::ui_rect(object, w, h), scale});
+  if (object.get_component<platform::RectTransform>()) out.push_back({&object, platform::ui_rect(object, w, h), scale});
   for (platform::SceneObject* child : object.children()) {
     if (auto* nested = child->get_component<platform::Canvas>(); nested && nested != &canvas) continue;
     collect_below(*child, canvas, scale, w, h, out);
@@ -58,8 +57,8 @@ std::vector<UiWidget> collect_ui(const platform::Engine& engine, float screen_w,
 bool takes_pointer(const platform::SceneObject& object) {
   if (auto* image = object.get_component<platform::Image>()) return image->enabled() && image->raycastTarget;
   auto enabled = [](const platform::Component* c) { return c && c->enabled(); };
-  return enabled(object.get_component<platform::Button>()) || enabled(object.get_component<platform::PointerEvents>()) ||
-         enabled(object.get_component<platform::Slider>());
+  return enabled(object.get_component<platform::Button>()) ||
+         enabled(object.get_component<platform::PointerEvents>()) || enabled(object.get_component<platform::Slider>());
 }
 
 int ui_hit(const std::vector<UiWidget>& widgets, platform::Vec2 p) {
