@@ -179,7 +179,7 @@ class GameManager : public platform::Behaviour {
 
   // [SECTION] Hooks ----------------------------------------------------------------------------
   void awake() override;
-  void start() override;  // the level start
+  void start() override;         // the level start
   void update() override;        // the long-press progress
   void fixed_update() override;  // car motion
   void on_destroy() override;
@@ -204,8 +204,8 @@ class GameManager : public platform::Behaviour {
   void play_work(const std::string& clip);             // once on AudioPlayer2, un-paused
   void pause_work();
   void controls_off_for(double seconds);
-  void complete_after(double seconds);  // "LevelComplete" after a delay
-  void finish_job(const char* log_line);  // "Task Complete", job-done picture, win 3 s later
+  void complete_after(double seconds);    // "LevelComplete" after a delay
+  void finish_job(const char* log_line);  // "Task Complete", job-done picture, win 3 s later; log_line may be null
 
   // Action steps, by level.
   void paint_one_side();

@@ -168,7 +168,7 @@ void GameManager::door_and_seat_step() {
     ObjectPicked = false;
     show_part(kSeatSlot, false);
     set_child_active(COL, 1, false);
-    finish_job("LevelComplete");
+    finish_job(nullptr);
     return;
   }
   auto* door = CarDoor ? CarDoor->get_component<platform::Animator>() : nullptr;

@@ -57,6 +57,6 @@ void GameManager::complete_after(double seconds) {
 void GameManager::finish_job(const char* log_line) {
   set_objective("Task Complete");
   set_active(LevelDoneImg, true);
-  engine().log().info(log_line);
+  if (log_line) engine().log().info(log_line);
   LevelCompleteAfterTime();
 }

@@ -360,7 +360,8 @@ void GameManager::complete_long_press() {
     case 3:
       LifeCar = false;
       for (const char* flag : {"Weld", "Busy", "Spray"}) set_flag(flag, false);
-      for (const ObjRef* o : {&PaintParticle3, &PaintParticle3_Boy, &WeldingParticle, &WeldingParticle_Boy, &CarLiftCam})
+      for (const ObjRef* o :
+           {&PaintParticle3, &PaintParticle3_Boy, &WeldingParticle, &WeldingParticle_Boy, &CarLiftCam})
         set_active(*o, false);
       if (step == 1) set_objective("now weld the car pipe from beneath");
       if (step == 4) {

@@ -49,11 +49,9 @@ void GameManager::fixed_update() {
   else if (LiftCarDown)
     move_up(long_press_car, -step);
 
+  if (!LiftCarUpOneTime && !LiftCarDownOneTime) return;
   platform::SceneObject* lifted = gameplay::element(LevelLiftingCars, CurrentLevel, "LevelLiftingCars");
-  if (LiftCarUpOneTime)
-    move_up(lifted, kLiftStep);
-  else if (LiftCarDownOneTime)
-    move_up(lifted, -kLiftStep);
+  move_up(lifted, LiftCarUpOneTime ? kLiftStep : -kLiftStep);
 }
 
 // [SECTION] Lift -------------------------------------------------------------------------------
