@@ -49,5 +49,11 @@ function(torvane_add_test_dir folder)
   if(NOT folder STREQUAL "platform")
     add_dependencies(${_name} torvane)
   endif()
-  gtest_discover_tests(${_name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(folder STREQUAL "app")
+    # Real windows under one X server and real processes: run them one at a time, away from the
+    # load of the parallel tests, so input and frame timing are what the tests expect.
+    gtest_discover_tests(${_name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${_name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
