@@ -251,6 +251,51 @@ TEST_F(MoreAppsTest, MalformedDescriptorLeavesTheCacheUntouched) {
   EXPECT_FALSE(std::filesystem::exists(cache_path()));
 }
 
+// Once a cache file exists, a download is applied only from "Version" 1 up, whatever the cache holds.
+struct VersionRuleCase {
+  const char* name;
+  nlohmann::json version;
+  bool applied;
+};
+void PrintTo(const VersionRuleCase& c, std::ostream* os) { *os << c.name; }
+
+class VersionRule : public MoreAppsTest, public ::testing::WithParamInterface<VersionRuleCase> {};
+
+TEST_P(VersionRule, ComparesAgainstOneOnceACacheExists) {
+  start_run();
+  const std::string first_text = descriptor_text;
+  serve_apps({{"A", "a.a"}, {"B", "b.b"}}, GetParam().version);
+  MoreAppsHandler* h = start_run();
+  EXPECT_EQ(h->_currentDesc.has_value(), GetParam().applied);
+  EXPECT_EQ(logged("AppShelf: Downloaded version is not new."), !GetParam().applied);
+  EXPECT_EQ(read_bytes(cache_path()), GetParam().applied ? descriptor_text : first_text);
+  EXPECT_EQ(lines_starting("Finalized ").size(), GetParam().applied ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VersionRule,
+                         ::testing::Values(VersionRuleCase{"Negative", -1, false}, VersionRuleCase{"Zero", 0, false},
+                                           VersionRuleCase{"One", 1, true}, VersionRuleCase{"StringOne", "1", true},
+                                           VersionRuleCase{"Fraction", 1.5, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MoreAppsTest, ControllerCreatedLaterInTheFirstRunFindsTheCacheAndAppliesNothing) {
+  MoreAppsHandler* first = start_run();
+  ASSERT_TRUE(first->_currentDesc.has_value());
+  server.clear_targets();
+  // A panel of another scene, in the same process.
+  platform::SceneObject* panel = engine().create_object("MoreApps2");
+  panel->add_component<platform::ListWidget>();
+  MoreAppsHandler* later = panel->add_component<MoreAppsHandler>();
+  later->logOn = true;
+  later->configFileUrl = server.url("/moreapps.json");
+  settle();
+  EXPECT_EQ(MoreAppsHandler::instance, later);
+  EXPECT_EQ(descriptor_requests(), 1u);
+  EXPECT_TRUE(logged("AppShelf: Downloaded version is not new."));
+  EXPECT_FALSE(later->_currentDesc.has_value());
+  EXPECT_TRUE(first->_currentDesc.has_value());
+}
+
 TEST_F(MoreAppsTest, NetworkOffLogsTheErrorAndEveryCycleFindsNoDescriptor) {
   MoreAppsHandler::instance = nullptr;
   MoreAppsHandler::_updatesChecked = false;
