@@ -10,6 +10,12 @@ platform::SceneObject* holder(platform::Engine& e) {
   return e.find(kHolder);
 }
 
+platform::SceneObject* new_holder(platform::Engine& e) {
+  platform::SceneObject* h = e.instantiate("Ban");
+  e.dont_destroy_on_load(h);
+  return h;
+}
+
 platform::SceneObject* holder_child(platform::Engine& e, size_t index) {
   platform::SceneObject* h = holder(e);
   return h ? h->child(index) : nullptr;

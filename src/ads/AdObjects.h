@@ -16,6 +16,9 @@ inline constexpr const char* kInHouseGroup = "Inhouse_Ads(Clone)";
 
 // The banner holder, or nullptr.
 platform::SceneObject* holder(platform::Engine& e);
+// A fresh holder from the template "Ban", surviving scene loads from the start: a screen that
+// rebuilds it as it closes may be closing because its scene is being unloaded.
+platform::SceneObject* new_holder(platform::Engine& e);
 // Child `index` of the banner holder (0 the banner view, 1 the no-banner view), or nullptr.
 platform::SceneObject* holder_child(platform::Engine& e, size_t index);
 platform::Canvas* holder_canvas(platform::Engine& e);

@@ -55,7 +55,16 @@ void DOYU::start() {
     // A holder made before the main menu was first left never rotates.
     if (store.get_int("POP") == 1 && store.get_int("banner") != 0) invoke("Timer3", 35.0);
     store.set_int("update", 0);
+    // The holder is usually made by a screen whose own behaviours look at its children later in
+    // this very frame (the no-banner view at index 1), so its layout cannot wait for update().
+    update();
   }
+}
+
+void DOYU::drop_child(platform::SceneObject* child) {
+  // Destroys wait for the end of the frame; moved last, it no longer holds its index meanwhile.
+  child->set_as_last_sibling();
+  ads::remove_now(engine(), child);
 }
 
 void DOYU::update() {
@@ -65,12 +74,11 @@ void DOYU::update() {
   if (store.get_int("update") == 0 && !leaving_) {
     platform::SceneObject* self = object();
     if (store.get_int("banner") != 2) {
-      if (platform::SceneObject* second = self->child(1)) engine().destroy(second);
+      if (platform::SceneObject* second = self->child(1)) drop_child(second);
       const bool tablet = engine().service<platform::DeviceType>().is_tablet();
       if (platform::SceneObject* first = self->child(0)) first->set_local_scale({2.3f, tablet ? 0.75f : 0.45f, 1.0f});
     } else if (platform::SceneObject* first = self->child(0)) {
-      // Destroyed at the end of the frame: from then on the top banner view is the first child.
-      engine().destroy(first);
+      drop_child(first);  // from now on the top banner view is the first child
     }
   }
   store.set_int("update", 1);

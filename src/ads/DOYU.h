@@ -18,5 +18,6 @@ class DOYU : public platform::Behaviour {
   void Timer2();
 
  private:
+  void drop_child(platform::SceneObject* child);
   bool leaving_ = false;  // family mode: the whole holder goes at the end of its first frame
 };

@@ -20,7 +20,7 @@ void HideBanner1::on_enable() {
 void HideBanner1::update() {
   platform::Engine& e = engine();
   if (e.store().get_int("banner") == 0 || object()->name() != "1" || e.store().get_int("Hbannerr") != 0) return;
-  e.instantiate("Ban");
+  ads::new_holder(e);
   MainMenuIH::apply_banners();
   e.store().set_int("Hbanner", 0);
   e.store().set_int("Hbannerr", 1);
@@ -29,7 +29,7 @@ void HideBanner1::update() {
 void HideBanner1::on_disable() {
   platform::Engine& e = engine();
   if (e.store().get_int("banner") == 0) return;
-  e.instantiate("Ban");
+  ads::new_holder(e);
   MainMenuIH::apply_banners();
   e.store().set_int("Hbanner", 0);
 }

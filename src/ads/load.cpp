@@ -43,7 +43,7 @@ void load::NOW() {
   }
   if (e.store().get_int("Hbanner") == 1 && e.store().get_int("banner") != 0) {
     ads::remove_now(e, ads::holder(e));
-    ads::set_child_active(e.instantiate("Ban"), 0, true);
+    ads::set_child_active(ads::new_holder(e), 0, true);
   }
   if (platform::SceneObject* p = object()->parent()) e.destroy(p);
 }

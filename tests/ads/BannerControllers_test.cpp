@@ -116,6 +116,24 @@ TEST_F(Banners, HideBanner1DestroysTheHolderAndBuildsAFreshOne) {
   EXPECT_EQ(store().get_int("Hbanner"), 0);
 }
 
+// A loading screen carrying HideBanner1 closes by its scene being unloaded: the fresh holder it
+// builds then must not go with that scene.
+TEST_F(Banners, HideBanner1ClosedByASceneLoadLeavesAHolderForTheNextScreen) {
+  store().set_int("banner", 2);
+  Screen("Loading", "HideBanner1");
+  const uint64_t old_id = Holder()->id();
+  Open("Loading", true);
+  ASSERT_EQ(engine.find("Ban(Clone)"), nullptr);
+  LoadScene(R"({"objects": [{"name": "ScreenAds", "components": [{"type": "VeloraAdsHelper"}]}]})", "ModeSelection", 5);
+  Frames(3);
+  platform::SceneObject* fresh = engine.find("Ban(Clone)");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh->id(), old_id);
+  EXPECT_EQ(fresh->child(0)->name(), "TopBanner");
+  EXPECT_TRUE(ChildShown(fresh, 0));
+  EXPECT_EQ(store().get_int("Hbanner"), 0);
+}
+
 TEST_F(Banners, HideBanner1OnPanelOneBringsTheHolderBackOncePerOpening) {
   store().set_int("banner", 1);
   Screen("1", "HideBanner1");
@@ -186,6 +204,23 @@ TEST_F(Banners, GoAwayAtEscapeKeyWaitsForTheHolderThenShowsOnce) {
   holder->child(1)->set_active(false);
   Frames(2);
   EXPECT_FALSE(ChildShown(holder, 1));
+}
+
+// The menu creates the holder and checks it in the same frame: what it shows must already be the
+// holder's no-banner view, not a banner view its layout is about to drop.
+TEST_F(Banners, GoAwayAtEscapeKeyShowsTheNoBannerViewOfTheHolderTheMenuJustMade) {
+  store().set_int("banner", 0);
+  store().set_int("refresh", 0);
+  LoadScene(
+      R"({"objects": [{"name": "MenuAds", "components": [{"type": "MainMenuIH"}, {"type": "GoAwayAtEscapeKey"}]}]})",
+      "Main Menu", 1);
+  Frames(3);
+  EXPECT_EQ(store().get_int("refresh"), 1);
+  platform::SceneObject* holder = engine.find("Ban(Clone)");
+  ASSERT_NE(holder, nullptr);
+  ASSERT_NE(holder->child(1), nullptr);
+  EXPECT_EQ(holder->child(1)->name(), "NoBannerView");
+  EXPECT_TRUE(ChildShown(holder, 1));
 }
 
 TEST_F(Banners, DisapleitRunsOncePerLaunchWithoutABannerStyle) {
