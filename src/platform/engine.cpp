@@ -716,23 +716,7 @@ SceneObject* find_by_name(SceneObject* o, const std::string& name, bool include_
 
 static SceneObject* find_impl(const Engine& e, const std::string& name, bool include_inactive) {
   if (name.find('/') != std::string::npos || (name.size() > 1 && name[0] == '#')) {
-    size_t slash = name.find('/');
-    std::string first = name.substr(0, slash);
-    std::string rest = slash == std::string::npos ? "" : name.substr(slash + 1);
-    std::vector<SceneObject*> roots = e.roots();
-    SceneObject* root = nullptr;
-    if (first.size() > 1 && first[0] == '#' && std::all_of(first.begin() + 1, first.end(), ::isdigit)) {
-      size_t i = std::stoul(first.substr(1));
-      if (i < roots.size()) root = roots[i];
-    } else {
-      for (SceneObject* r : roots)
-        if (r->name() == first) {
-          root = r;
-          break;
-        }
-    }
-    if (!root) return nullptr;
-    SceneObject* o = rest.empty() ? root : root->find_child(rest);
+    SceneObject* o = find_path_from_roots(e.roots(), name);
     if (o && !include_inactive && !o->active_in_hierarchy()) return nullptr;
     return o;
   }

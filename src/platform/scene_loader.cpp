@@ -56,26 +56,12 @@ class SceneBuilderAccess : public RefResolver {
   }
 
  private:
+  // The scene being built comes first, then whatever else is live (survivors).
   SceneObject* find_from_roots(const std::string& path) {
-    size_t slash = path.find('/');
-    std::string first = path.substr(0, slash);
-    std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
     std::vector<SceneObject*> roots = scene_ ? scene_->roots : std::vector<SceneObject*>{};
     for (SceneObject* r : engine_.roots())
       if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
-    SceneObject* root = nullptr;
-    if (first.size() > 1 && first[0] == '#' && std::all_of(first.begin() + 1, first.end(), ::isdigit)) {
-      size_t i = std::stoul(first.substr(1));
-      if (scene_ && i < scene_->roots.size()) root = scene_->roots[i];
-    } else {
-      for (SceneObject* r : roots)
-        if (r->name() == first) {
-          root = r;
-          break;
-        }
-    }
-    if (!root) return nullptr;
-    return rest.empty() ? root : root->find_child(rest);
+    return find_path_from_roots(roots, path);
   }
 
   void error(const std::string& where, const std::string& msg) { errors_.push_back(where + ": " + msg); }

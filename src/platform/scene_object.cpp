@@ -234,4 +234,23 @@ void SceneObject::attach(std::unique_ptr<Component> c) {
   engine_->on_component_attached(raw);
 }
 
+SceneObject* find_path_from_roots(const std::vector<SceneObject*>& roots, const std::string& path) {
+  size_t slash = path.find('/');
+  std::string first = path.substr(0, slash);
+  std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
+  SceneObject* root = nullptr;
+  if (first.size() > 1 && first[0] == '#' && std::all_of(first.begin() + 1, first.end(), ::isdigit)) {
+    size_t i = std::stoul(first.substr(1));
+    if (i < roots.size()) root = roots[i];
+  } else {
+    for (SceneObject* r : roots)
+      if (r->name() == first) {
+        root = r;
+        break;
+      }
+  }
+  if (!root) return nullptr;
+  return rest.empty() ? root : root->find_child(rest);
+}
+
 }  // namespace platform

@@ -160,4 +160,8 @@ class SceneObject : public Object {
   std::string source_file_;
 };
 
+// A path whose first segment names a root ("Canvas/Pause") or indexes one ("#2/#0"); nullptr when
+// nothing is there. The one rule for scene files, the engine's look-ups and the runner.
+SceneObject* find_path_from_roots(const std::vector<SceneObject*>& roots, const std::string& path);
+
 }  // namespace platform
