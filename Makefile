@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DTORVANE_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test bench bench-render fuzz promo-demo clean
+.PHONY: all deps configure build run test bench bench-render fuzz promo-demo art clean
 
 all: build
 
@@ -57,6 +57,20 @@ bench-render: deps
 	@cmake --preset release > /dev/null
 	@cmake --build $(BUILD)/release --target bench_render -j $(JOBS)
 	@xvfb-run -a -s '-screen 0 1280x720x24' $(BUILD)/release/bench-render/bench_render
+
+# Rebuilds every model under assets/models (and the rendered sprites) from its Blender script.
+# Only the art needs Blender; the committed .glb files are what the game loads.
+ART_SCRIPTS := $(sort $(filter-out tools/art/common.py tools/art/inspect_glb.py,$(wildcard tools/art/*.py)))
+art:
+	@bash scripts/install-art-deps
+	@mkdir -p $(BUILD)
+	@for s in $(ART_SCRIPTS); do \
+	  echo "art: $$s"; \
+	  blender -b --factory-startup --python-exit-code 1 --python $$s > $(BUILD)/art.log 2>&1 \
+	    || { cat $(BUILD)/art.log; echo "art: $$s failed"; exit 1; }; \
+	  grep '^ART ' $(BUILD)/art.log; \
+	done
+	@python3 tools/art/inspect_glb.py assets/models/*.glb | grep -v '^  '
 
 clean:
 	@rm -rf $(BUILD)
