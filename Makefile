@@ -30,10 +30,14 @@ test: build
 	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); \
 	fi
 
+# The peer engine's project for BM_PeerShape's side-by-side timing (skipped when it is absent).
+PEER_DIR ?= ../shared/peers/godot
+
 bench: deps
 	@cmake --preset release > /dev/null
 	@cmake --build $(BUILD)/release -j $(JOBS)
 	@for b in $(BUILD)/release/bench/bench_*; do $$b; done
+	@bash scripts/bench-peer $(BUILD)/release/bench/bench_engine $(PEER_DIR)
 
 # Fuzzes the cross-promotion descriptor parser for a bounded time (FUZZ_SECONDS), with clang.
 FUZZ_SECONDS ?= 60
