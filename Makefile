@@ -38,6 +38,7 @@ bench: deps
 	@cmake --build $(BUILD)/release -j $(JOBS)
 	@for b in $(BUILD)/release/bench/bench_*; do $$b; done
 	@bash scripts/bench-peer $(BUILD)/release/bench/bench_engine $(PEER_DIR)
+	@bash scripts/bench-autoplay $(BUILD)/release/torvane
 
 # Fuzzes the cross-promotion descriptor parser for a bounded time (FUZZ_SECONDS), with clang.
 FUZZ_SECONDS ?= 60
