@@ -146,9 +146,16 @@ void clear_marker(platform::SceneObject* zone) {
   if (auto* m = zone->get_component<platform::MapMarker>()) m->set_enabled(false);
 }
 
+// A zone whose trigger is off has been used: nothing of it stays on the floor or on the mini-map.
 void set_collider_enabled(platform::SceneObject* zone, bool enabled) {
   if (!zone) return;
-  if (auto* c = zone->get_component<platform::BoxCollider>()) c->set_enabled(enabled);
+  auto* c = zone->get_component<platform::BoxCollider>();
+  if (!c) return;
+  c->set_enabled(enabled);
+  if (!c->isTrigger) return;
+  if (auto* patch = zone->get_component<platform::MeshPrimitive>(); patch && patch->glow) patch->set_enabled(enabled);
+  if (platform::SceneObject* indicator = zone->find_child("Indicator")) indicator->set_active(enabled);
+  if (!enabled) clear_marker(zone);
 }
 
 void set_child_active(platform::SceneObject* o, size_t index, bool active) {
@@ -230,6 +237,9 @@ void GameManager::start() {
   if (const std::string* objective = entry(engine(), ObjectivesArray, CurrentLevel, "ObjectivesArray"))
     set_objective(*objective);
   if (const int* slot = entry(engine(), LevelTimeSlot, CurrentLevel, "LevelTimeSlot")) TotalTime = *slot;
+  // The clients' levels start their countdown after the dialogue; until then the clock shows the
+  // whole slot rather than the scene's placeholder.
+  if (TimeText) TimeText->set_text(countdown_label(TotalTime));
 
   LevelSetup();
 

@@ -226,6 +226,10 @@ class GameManager : public platform::Behaviour {
   void new_part_step();
   platform::SceneObject* wheel_path(std::initializer_list<size_t> path) const;  // below the level group
 
+  // Tool choice.
+  bool hands_over_nothing() const;  // what PickTool would do with currentTool in this level
+  bool pick_pending_ = false;       // a PickTool is scheduled
+
   // Long-press work.
   float long_press_rate() const;  // per second; 0 where the level and step fill nothing
   void complete_long_press();

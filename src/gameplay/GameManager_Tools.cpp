@@ -43,6 +43,11 @@ constexpr ToolRow kToolRows[] = {
     {9, Wrench, 0, 0, Extra::Level9Lift, "Lift Car Up"},
 };
 
+// The levels whose job is done with the wrench in hand.
+bool is_wrench_level(int level) {
+  return level == 0 || level == 2 || level == 8 || level == 9;
+}
+
 const ToolRow* accepted_tool(int level, int item, int step) {
   for (const ToolRow& r : kToolRows)
     if (r.level == level && r.item == item && step >= r.min_step && step <= r.max_step) return &r;
@@ -97,18 +102,36 @@ void GameManager::ToolMethodHelper() {
   COL = conditioner_zone();
   play_state("PickTool");
   AlignPlayerToZone(COL);
-  invoke("PickTool", 0.5);
+  // One hand-over per choice: a second tap before it only changes currentTool. Two scheduled
+  // hand-overs would run a tool's level step twice (level 3 and 9 would skip a paint step).
+  if (!pick_pending_) invoke("PickTool", 0.5);
+  pick_pending_ = true;
   controls_off_for(2.5);
 }
 
+// Only the wrench can be handed over as nothing (outside its levels). Then the choice is undone
+// rather than finished: the tools zone stays, with its button and marker, so the player picks
+// again; taking the zone away with an empty hand would leave the level unwinnable.
+bool GameManager::hands_over_nothing() const {
+  if (currentTool < Wrench || currentTool > Screwdriver) return true;
+  return currentTool == Wrench && !is_wrench_level(CurrentLevel);
+}
+
 void GameManager::PickTool() {
+  pick_pending_ = false;
+  if (hands_over_nothing()) {
+    set_active(ToolsPanel, false);
+    if (COL && COL->active_self()) {
+      if (auto* marker = COL->get_component<platform::MapMarker>()) marker->set_enabled(true);
+      if (PlayerConditioner::instance && PlayerConditioner::instance->COL.get() == COL.get())
+        set_active(toolsbtn, true);
+    }
+    return;
+  }
   switch (currentTool) {
     case Wrench:
-      // Only the wrench levels hand it over; elsewhere the hand stays empty.
-      if (CurrentLevel == 0 || CurrentLevel == 2 || CurrentLevel == 8 || CurrentLevel == 9) {
-        set_active(Wrench_Table, false);
-        show_tool(kToolSlot[Wrench], true);
-      }
+      set_active(Wrench_Table, false);
+      show_tool(kToolSlot[Wrench], true);
       if (CurrentLevel == 8) set_active(gameplay::element(TasksArray_Level9, LevelTaskDone, "TasksArray_Level9"), true);
       break;
     case PaintGun:
@@ -146,6 +169,8 @@ void GameManager::PickTool() {
   invoke("TurnOffCol", 0.5);
   ToolPicked = true;
   set_active(ToolsPanel, false);
+  // With a tool in hand the table offers nothing more; its button would cover the action button.
+  set_active(toolsbtn, false);
 }
 
 // The tools zone the tool came from; a later tool is taken at a zone the task array opens.

@@ -4,6 +4,7 @@
 
 #include "FrontendFixture.h"
 #include "frontend/SettingsKeys.h"
+#include "platform/components.h"
 
 namespace {
 
@@ -95,6 +96,26 @@ TEST_P(CharacterConfirm, StoresTheMechanicOnShowAndLoadsTheGameplayScene) {
   EXPECT_TRUE(RunUntilScene("MainGamePlay"));
 }
 
-INSTANTIATE_TEST_SUITE_P(CharacterSelection, CharacterConfirm, ::testing::Values(ConfirmCase{false}, ConfirmCase{true}));
+INSTANTIATE_TEST_SUITE_P(CharacterSelection, CharacterConfirm,
+                         ::testing::Values(ConfirmCase{false}, ConfirmCase{true}));
 
 }  // namespace
+
+// The mechanic on show is the one that walks the level: the same parts in the same colours.
+TEST_F(CharacterScreen, ShowsEachMechanicAsTheLevelDrawsIt) {
+  auto look = [](platform::SceneObject* o) {
+    std::string out;
+    for (platform::SceneObject* p : {o, o->find_child("Head"), o->find_child("Cap")}) {
+      const auto* m = p ? p->get_component<platform::MeshPrimitive>() : nullptr;
+      if (!m) return out + "missing part";
+      out += m->shape + " " + std::to_string(m->color.r) + "," + std::to_string(m->color.g) + "," +
+             std::to_string(m->color.b) + "; ";
+    }
+    return out;
+  };
+  Open("CharacterSelection");
+  const std::string shown[2] = {look(Obj("Characters/Mechanic1")), look(Obj("Characters/Mechanic2"))};
+  Open("MainGamePlay");
+  EXPECT_EQ(shown[0], look(Obj("Player/Mechanic1")));
+  EXPECT_EQ(shown[1], look(Obj("Player/Mechanic2")));
+}

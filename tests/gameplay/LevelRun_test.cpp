@@ -26,6 +26,15 @@ INSTANTIATE_TEST_SUITE_P(Slots, CountdownLabel,
                          ::testing::Values(SlotCase{90, "1:29"}, SlotCase{66, "1:5"}, SlotCase{601, "10:0"},
                                            SlotCase{61, "1:0"}, SlotCase{1, "0:0"}));
 
+// A client level's countdown waits for the dialogue; the clock shows the level's slot meanwhile.
+TEST_F(GameplayTest, ClockShowsTheSlotUntilTheCountdownStarts) {
+  Start(0);
+  EXPECT_EQ(TimeLabel(), "4:0");
+  FinishCutscene();
+  Seconds(5);
+  EXPECT_EQ(TimeLabel(), "4:0");
+}
+
 TEST_F(GameplayTest, CountdownLosesTheLevelOneSecondShortOfTheSlot) {
   Load(kDirectLevel);
   gm->LevelTimeSlot[kDirectLevel] = 90;

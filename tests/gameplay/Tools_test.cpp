@@ -89,18 +89,61 @@ TEST_P(ToolChoice, AcceptsOnlyTheLevelsToolAtItsStep) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ToolChoice, ::testing::ValuesIn(kToolCases));
 
-// The second tap within 0.5 s decides what PickTool hands over, by that tool's own row.
-TEST_F(ToolsTest, SecondToolTappedWithinHalfASecondIsTheOneHandedOver) {
-  Play(1);
-  PickAtTable(1);  // accepted
+// A second tap within 0.5 s that PickTool would hand over as nothing (the wrench outside its
+// levels) undoes the choice: the panel closes, the tools zone stays with its button and marker,
+// and the player can choose again. Handing over nothing and switching the zone off left the level
+// unwinnable.
+struct NothingCase {
+  int level;
+  int step;
+  int first;  // an accepted tool
+};
+const NothingCase kNothingCases[] = {{1, 0, 1}, {3, 0, 2}, {3, 2, 1}, {4, 0, 3}, {6, 0, 1}, {7, 0, 2}};
+
+class SecondTapHandsOverNothing : public ToolsTest, public ::testing::WithParamInterface<NothingCase> {};
+
+TEST_P(SecondTapHandsOverNothing, LeavesTheToolsZoneToChooseAgain) {
+  const NothingCase& c = GetParam();
+  Play(c.level);
+  gm->LevelTaskDone = c.step;
+  PickAtTable(c.first);
   Seconds(0.2);
-  gm->ToolsMethods(0);  // refused in level 1, and the wrench is no level 1 tool
+  gm->ToolsMethods(0);
   Seconds(0.4);
   EXPECT_EQ(ShownToolSlot(), -1);
-  EXPECT_TRUE(Shown(gm->PaintGun_Table));
-  EXPECT_TRUE(gm->ToolPicked);
+  EXPECT_FALSE(gm->ToolPicked);
   EXPECT_FALSE(Shown(gm->ToolsPanel));
-  EXPECT_FALSE(gm->TasksArray_Level2[0]->active_self());
+  EXPECT_TRUE(Shown(gm->toolsbtn));
+  EXPECT_TRUE(gm->TableToolsCube->get_component<platform::MapMarker>()->enabled());
+  EXPECT_EQ(gm->LevelTaskDone, c.step);
+  Seconds(2.5);  // past TurnOffCol and Controls_On of a finished choice
+  EXPECT_TRUE(Shown(gm->TableToolsCube));
+  EXPECT_TRUE(gm->runbtn->get_component<platform::Button>()->interactable);
+
+  gm->ToolsPanel->set_active(true);
+  gm->ToolsMethods(c.first);
+  Seconds(0.55);
+  EXPECT_TRUE(gm->ToolPicked);
+  EXPECT_NE(ShownToolSlot(), -1);
+  Seconds(0.5);
+  EXPECT_FALSE(Shown(gm->TableToolsCube));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SecondTapHandsOverNothing, ::testing::ValuesIn(kNothingCases), [](const auto& info) {
+  return "Level" + std::to_string(info.param.level) + "Step" + std::to_string(info.param.step);
+});
+
+// The same tool tapped twice is handed over once: its level step runs once.
+TEST_F(ToolsTest, SameToolTappedTwiceIsHandedOverOnce) {
+  Play(3);
+  gm->LevelTaskDone = 2;
+  PickAtTable(1);
+  Seconds(0.2);
+  gm->ToolsMethods(1);
+  Seconds(1.0);
+  EXPECT_EQ(gm->LevelTaskDone, 3);
+  EXPECT_TRUE(gm->TasksArray_Level4[3]->active_self());
+  EXPECT_FALSE(gm->TasksArray_Level4[4]->active_self());
 }
 
 TEST_F(ToolsTest, SecondToolTappedWithinHalfASecondRunsThatToolsLevelEffects) {
