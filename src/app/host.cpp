@@ -1,9 +1,12 @@
 // Option parsing and service wiring shared by the headless runner and the desktop shell.
 #include "app/host.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace app {
 
@@ -13,9 +16,9 @@ const char* usage() {
          "  --data-dir DIR      the game's data folder (default: $XDG_DATA_HOME/torvane)\n"
          "  --fresh             start from an empty store (needs --data-dir)\n"
          "  --config FILE       JSON settings merged over assets/config/default.json\n"
-         "  --seed N            seed of the random source\n"
+         "  --seed N            seed of the random source (an unsigned whole number)\n"
          "  --start-scene NAME  scene to start with (default: build index 0)\n"
-         "  --seconds S         stop after S seconds of game time\n"
+         "  --seconds S         stop after S seconds of game time (0 to 86400)\n"
          "  --events FILE       write every event as a JSON line\n"
          "  --script FILE       run a scenario script (exit status 0 when every step passes)\n"
          "  --autoplay          play the whole road from the splash (assets/walkthroughs/autoplay.txt)\n"
@@ -24,6 +27,22 @@ const char* usage() {
          "  todo ARGS...        list, add, check, sort or reset the to-do list asset\n"
          "  --help              this text\n";
 }
+
+namespace {
+
+// The longest run --seconds asks for: a day of game time. More is a typing mistake, and a headless
+// run of it would never end.
+constexpr double kMaxSeconds = 86400;
+
+// The whole text must be the number: "5abc" is refused, not read as 5.
+template <typename T>
+bool parse_whole(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+}  // namespace
 
 bool parse_options(int argc, char** argv, HostOptions& o, std::string& error) {
   auto need = [&](int& i, std::string& dst) {
@@ -37,12 +56,18 @@ bool parse_options(int argc, char** argv, HostOptions& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     std::string v;
-    if (a == "--headless") o.headless = true;
-    else if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--has-shell") o.has_shell_query = true;
-    else if (a == "--autoplay") o.autoplay = true;
-    else if (a == "--fresh") o.fresh = true;
-    else if (a == "--lenient") o.lenient = true;
+    if (a == "--headless")
+      o.headless = true;
+    else if (a == "--help" || a == "-h")
+      o.help = true;
+    else if (a == "--has-shell")
+      o.has_shell_query = true;
+    else if (a == "--autoplay")
+      o.autoplay = true;
+    else if (a == "--fresh")
+      o.fresh = true;
+    else if (a == "--lenient")
+      o.lenient = true;
     else if (a == "--data-dir") {
       if (!need(i, o.data_dir)) return false;
       o.data_dir_given = true;
@@ -54,25 +79,30 @@ bool parse_options(int argc, char** argv, HostOptions& o, std::string& error) {
       if (!need(i, o.events_file)) return false;
     } else if (a == "--script") {
       if (!need(i, o.script_file)) return false;
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(o.script_file, ec) || !std::ifstream(o.script_file)) {
+        error = "--script " + o.script_file + ": not a readable file";
+        return false;
+      }
     } else if (a == "--screenshot") {
       if (!need(i, o.screenshot)) return false;
     } else if (a == "--seed") {
       if (!need(i, v)) return false;
-      try {
-        o.seed = std::stoull(v);
-        o.seed_given = true;
-      } catch (...) {
-        error = "--seed needs a whole number";
+      // from_chars refuses a sign, so "-1" does not wrap round to a huge seed.
+      if (!parse_whole(v, o.seed)) {
+        error = "--seed needs an unsigned whole number, got \"" + v + "\"";
         return false;
       }
+      o.seed_given = true;
     } else if (a == "--seconds") {
       if (!need(i, v)) return false;
-      try {
-        o.seconds = std::stod(v);
-      } catch (...) {
-        error = "--seconds needs a number";
+      double s = 0;
+      if (!parse_whole(v, s) || !std::isfinite(s) || s < 0 || s > kMaxSeconds) {
+        error = "--seconds needs a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxSeconds)) +
+                ", got \"" + v + "\"";
         return false;
       }
+      o.seconds = s;
     } else if (i == 1 && a.rfind("--", 0) != 0) {
       for (int j = i; j < argc; ++j) o.rest.push_back(argv[j]);
       return true;
@@ -101,8 +131,14 @@ bool Host::init(std::string& error) {
 
   auto settings = std::make_unique<platform::Settings>();
   std::string err;
+  // Without the deployment settings links open "" and analytics go out with empty ids: refuse to start.
   std::string defaults = e.asset_path("config/default.json");
-  if (std::filesystem::exists(defaults) && !settings->merge_file(defaults, err)) e.log().error(err);
+  std::error_code dec;
+  if (!std::filesystem::is_regular_file(defaults, dec)) {
+    error = defaults + ": missing; the game cannot start without its default settings";
+    return false;
+  }
+  if (!settings->merge_file(defaults, error)) return false;
   if (!options_.config_file.empty() && !settings->merge_file(options_.config_file, error)) return false;
 
   if (!options_.events_file.empty() && !e.events().open_file(options_.events_file)) {
@@ -114,17 +150,20 @@ bool Host::init(std::string& error) {
 
   std::string dir = options_.data_dir_given ? options_.data_dir : platform::default_data_dir();
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  // The folder holds the player's progress and device id: only the player may read it.
+  if (std::filesystem::create_directories(dir, ec))
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
   if (ec) {
     error = dir + ": cannot create the data folder: " + ec.message();
     return false;
   }
   if (options_.fresh) {
-    // Only the files the game itself writes; nothing else in the folder is touched.
+    // Only the files the game itself writes; nothing else in the folder is touched. Copies of a
+    // damaged store (settings.db.corrupt-*) are kept: they may hold progress worth recovering.
     for (auto& entry : std::filesystem::directory_iterator(dir, ec)) {
       std::string n = entry.path().filename().string();
-      if (n.rfind("settings.db", 0) == 0 || n.rfind("MoreAppIcon_", 0) == 0 || n == "Pelmora_MoreApps.json" ||
-          n == "notifications.json")
+      if (n == "settings.db" || n == "settings.db-wal" || n == "settings.db-shm" || n == "settings.db-journal" ||
+          n.rfind("MoreAppIcon_", 0) == 0 || n == "Pelmora_MoreApps.json" || n == "notifications.json")
         std::filesystem::remove(entry.path(), ec);
     }
   }
@@ -142,7 +181,8 @@ bool Host::init(std::string& error) {
   platform::WebLimits limits;
   limits.connect_timeout_ms = settings->get_int("web.connect_timeout_ms", static_cast<int>(limits.connect_timeout_ms));
   limits.total_timeout_ms = settings->get_int("web.total_timeout_ms", static_cast<int>(limits.total_timeout_ms));
-  limits.max_body_bytes = static_cast<size_t>(settings->get_int("web.max_body_bytes", static_cast<int>(limits.max_body_bytes)));
+  limits.max_body_bytes =
+      static_cast<size_t>(settings->get_int("web.max_body_bytes", static_cast<int>(limits.max_body_bytes)));
   limits.max_redirects = settings->get_int("web.max_redirects", static_cast<int>(limits.max_redirects));
   web_ = std::make_unique<platform::CurlWebClient>(limits, &e.events());
   e.set_web(web_.get());
@@ -151,7 +191,8 @@ bool Host::init(std::string& error) {
   if (options_.headless)
     device_->set_url_opener(std::make_unique<platform::RecordingUrlOpener>());
   else
-    device_->set_url_opener(std::make_unique<platform::SpawnUrlOpener>(settings->get_string("device.url_opener", "xdg-open")));
+    device_->set_url_opener(
+        std::make_unique<platform::SpawnUrlOpener>(settings->get_string("device.url_opener", "xdg-open")));
   // The phone build's platform headless (what the game was designed for); a desktop in the window,
   // where the camera turns with the middle mouse button instead of a finger.
   device_->set_platform_name(settings->get_string("device.platform", options_.headless ? "Android" : "Linux"));

@@ -1,6 +1,7 @@
 // Scenario script interpreter.
 #include "app/script.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,39 @@ std::string rest_after(const std::string& raw, size_t n) {
   while (!r.empty() && std::isspace(static_cast<unsigned char>(r.back()))) r.pop_back();
   if (r.size() >= 2 && r.front() == '"' && r.back() == '"') r = r.substr(1, r.size() - 2);
   return r;
+}
+
+// The longest a single wait or frames step may run: an hour of game time. Longer steps are typing
+// mistakes that would otherwise keep a test run busy for days.
+constexpr double kMaxWaitSeconds = 3600;
+constexpr long kMaxFrames = 3600 * 60;
+
+// Seconds for `wait`: the whole word a finite number from 0 to kMaxWaitSeconds.
+bool parse_seconds(const std::string& s, double& out, std::string& error) {
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  if (ec != std::errc() || ptr != end || !std::isfinite(out) || out < 0 || out > kMaxWaitSeconds) {
+    error = "expected a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxWaitSeconds)) + ", got \"" +
+            s + "\"";
+    return false;
+  }
+  return true;
+}
+
+// A frame count for `frames`: the whole word a whole number from 0 to kMaxFrames.
+bool parse_frames(const std::string& s, long& out, std::string& error) {
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  if (ec != std::errc() || ptr != end || out < 0 || out > kMaxFrames) {
+    error = "expected a whole number of frames from 0 to " + std::to_string(kMaxFrames) + ", got \"" + s + "\"";
+    return false;
+  }
+  return true;
+}
+
+// JSON as text for messages; a value that is not UTF-8 shows replacement characters instead of throwing.
+std::string show(const nlohmann::json& j) {
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool parse_bool(const std::string& s, bool& out) {
@@ -114,7 +148,8 @@ SceneObject* first_enterable(SceneObject* o, const std::string& name) {
 
 }  // namespace
 
-bool ScriptRunner::field_target(const std::string& spec, Component*& comp, const FieldInfo*& field, std::string& error) {
+bool ScriptRunner::field_target(const std::string& spec, Component*& comp, const FieldInfo*& field,
+                                std::string& error) {
   size_t dot = spec.find('.');
   if (dot == std::string::npos) {
     error = "expected Class.field, got \"" + spec + "\"";
@@ -138,7 +173,8 @@ SceneObject* ScriptRunner::resolve_target(const std::string& target, std::string
   // Class.field[i]/rest: the object a field of a live behaviour refers to.
   size_t dot = target.find('.');
   size_t slash = target.find('/');
-  if (dot != std::string::npos && (slash == std::string::npos || dot < slash) && TypeRegistry::find(target.substr(0, dot))) {
+  if (dot != std::string::npos && (slash == std::string::npos || dot < slash) &&
+      TypeRegistry::find(target.substr(0, dot))) {
     std::string head = target.substr(0, slash);
     std::string rest = slash == std::string::npos ? "" : target.substr(slash + 1);
     int index = -1;
@@ -205,6 +241,11 @@ bool ScriptRunner::frames(long n) {
 }
 
 bool ScriptRunner::run_file(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = path + ": " + (ec && ec != std::errc::no_such_file_or_directory ? ec.message() : "not a readable file");
+    return false;
+  }
   std::ifstream f(path);
   if (!f) {
     error = path + ": cannot be read";
@@ -230,7 +271,14 @@ bool ScriptRunner::run_text(const std::string& text, const std::string& name, st
     auto words = split_words(trimmed);
     if (words.empty()) continue;
     std::string err;
-    if (!run_line(words, trimmed, dir, err)) {
+    bool ok = false;
+    try {
+      ok = run_line(words, trimmed, dir, err);
+    } catch (const std::exception& e) {
+      // A command that throws is a fault of ours; it still ends the script at its line, not the process.
+      err = std::string("failed: ") + e.what();
+    }
+    if (!ok) {
       if (hit_limit_) return true;
       error = name + ":" + std::to_string(n) + ": " + trimmed + ": " + err;
       return false;
@@ -261,13 +309,16 @@ bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string
 
   if (cmd == "wait") {
     if (!need(1)) return false;
-    double s = std::stod(w[1]);
+    double s = 0;
+    if (!parse_seconds(w[1], s, error)) return false;
     if (!frames(std::lround(s / kFrame))) return hit_limit_ || engine_.device().quit_requested() ? true : false;
     return check_load_errors();
   }
   if (cmd == "frames") {
     if (!need(1)) return false;
-    frames(std::stol(w[1]));
+    long n = 0;
+    if (!parse_frames(w[1], n, error)) return false;
+    frames(n);
     return check_load_errors();
   }
   if (cmd == "echo") {
@@ -281,9 +332,13 @@ bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string
   if (cmd == "include") {
     if (!need(1)) return false;
     std::string p = rest_after(raw, 1);
-    if (!std::filesystem::exists(p) && std::filesystem::exists(dir + "/" + p)) p = dir + "/" + p;
-    if (!std::filesystem::exists(p) && std::filesystem::exists(engine_.asset_path("walkthroughs/" + p)))
-      p = engine_.asset_path("walkthroughs/" + p);
+    // error_code forms: a name the file system refuses (too long, say) is just not there.
+    auto exists = [](const std::string& f) {
+      std::error_code ec;
+      return std::filesystem::exists(f, ec);
+    };
+    if (!exists(p) && exists(dir + "/" + p)) p = dir + "/" + p;
+    if (!exists(p) && exists(engine_.asset_path("walkthroughs/" + p))) p = engine_.asset_path("walkthroughs/" + p);
     if (include_depth_ > 8) {
       error = "includes nest too deep";
       return false;
@@ -418,7 +473,11 @@ bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string
           }
           continue;
         }
-        if (arg_from_json(k, k == ArgKind::Text ? nlohmann::json(a) : parse_value(a).is_string() ? nlohmann::json(a) : parse_value(a), arg, e2) ||
+        if (arg_from_json(k,
+                          k == ArgKind::Text           ? nlohmann::json(a)
+                          : parse_value(a).is_string() ? nlohmann::json(a)
+                                                       : parse_value(a),
+                          arg, e2) ||
             arg_from_json(k, nlohmann::json(a), arg, e2)) {
           found = true;
           break;
@@ -441,7 +500,7 @@ bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string
     }
     nlohmann::json got = f->get(c);
     if (!json_equal(got, v) && !(got.is_string() && v.is_string() && got == v)) {
-      error = "expected " + v.dump() + ", got " + got.dump();
+      error = "expected " + show(v) + ", got " + show(got);
       return false;
     }
     return true;
@@ -482,7 +541,8 @@ bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string
       if (!b) return error = o->path() + " has no Button", false;
       got = b->interactable;
     }
-    if (got != want) return error = std::string("expected ") + (want ? "true" : "false") + ", got " + (got ? "true" : "false"), false;
+    if (got != want)
+      return error = std::string("expected ") + (want ? "true" : "false") + ", got " + (got ? "true" : "false"), false;
     return true;
   }
   if (cmd == "expect-int") {
@@ -501,7 +561,8 @@ bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string
   }
   if (cmd == "expect-scene") {
     std::string want = rest_after(raw, 1);
-    if (engine_.active_scene().name != want) return error = "active scene is \"" + engine_.active_scene().name + "\"", false;
+    if (engine_.active_scene().name != want)
+      return error = "active scene is \"" + engine_.active_scene().name + "\"", false;
     return true;
   }
   if (cmd == "expect-log") {

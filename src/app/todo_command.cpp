@@ -31,6 +31,16 @@ bool parse_id(const std::string& text, int& id) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// The list is stored as JSON, which holds UTF-8 only; the JSON library is the judge.
+bool is_utf8(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
 void print(const ToDoList& list) {
   std::cout << list.title << "\n";
   for (size_t i = 0; i < list.textList.size(); ++i) {
@@ -87,6 +97,7 @@ int run_todo_command(const std::vector<std::string>& args) {
     if (rest.empty()) return usage("add needs the item text");
     std::string text;
     for (const std::string& w : rest) text += (text.empty() ? "" : " ") + w;
+    if (!is_utf8(text)) return usage("add: the item text is not valid UTF-8; nothing was added");
     list.CreateNewText();
     list.textList.back().s = text;
   } else if (command == "check" || command == "uncheck") {

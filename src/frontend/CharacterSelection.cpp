@@ -109,8 +109,7 @@ void CharacterSelection::Purchase() {
   int balance = shown ? *shown : store.get_int(SettingsKeys::CurrentMoney);
   if (balance >= kSecondCharacterPrice) {
     store.set_string(SettingsKeys::Character2, SettingsKeys::kPurchased);
-    int left = store.get_int(SettingsKeys::CurrentMoney) - kSecondCharacterPrice;
-    store.set_int(SettingsKeys::CurrentMoney, left);
+    int left = SettingsKeys::AddMoney(store, -kSecondCharacterPrice);
     ShowCash(left);
     SetShown(PurchaseSuccessPanel, true);
   } else {
@@ -134,16 +133,18 @@ void CharacterSelection::BACK() {
 
 void CharacterSelection::FreeCash() {
   platform::SettingsStore& store = engine().store();
-  int balance = store.get_int(SettingsKeys::CurrentMoney) + kFreeCash;
-  store.set_int(SettingsKeys::CurrentMoney, balance);
+  int balance = SettingsKeys::AddMoney(store, kFreeCash);
   ShowCash(balance);
   AddsCalling::Show_Rewarded_Ads();
 }
 
-void CharacterSelection::rate() { AddsCalling::Show_Rating(); }
+void CharacterSelection::rate() {
+  AddsCalling::Show_Rating();
+}
 
 platform::Sequence CharacterSelection::Loading(std::string levelName) {
   LoadingDisplay display;
+  display.panel = LoadingImage;
   display.text = LoadingText;
   display.end_handle = asynLoading;
   return LoadingSequence(engine(), std::move(levelName), std::move(display));

@@ -68,7 +68,8 @@ void LevelSelection::RefreshButtons() {
 
 void LevelSelection::PlayLevel(int lvl) {
   if (lvl < 0 || lvl >= SettingsKeys::kLevelCount) {
-    engine().log().error("LevelSelection: PlayLevel(" + std::to_string(lvl) + ") is not a level; check the button's binding");
+    engine().log().error("LevelSelection: PlayLevel(" + std::to_string(lvl) +
+                         ") is not a level; check the button's binding");
     return;
   }
   SelectedLevel = lvl;
@@ -101,16 +102,18 @@ void LevelSelection::BackButton() {
 
 void LevelSelection::FreeCash_Fun() {
   platform::SettingsStore& store = engine().store();
-  int balance = store.get_int(SettingsKeys::CurrentMoney) + kFreeCash;
-  store.set_int(SettingsKeys::CurrentMoney, balance);
+  int balance = SettingsKeys::AddMoney(store, kFreeCash);
   if (CashText) CashText->set_text(std::to_string(balance));
   AddsCalling::Show_Rewarded_Ads();
 }
 
-void LevelSelection::rate() { AddsCalling::Show_Rating(); }
+void LevelSelection::rate() {
+  AddsCalling::Show_Rating();
+}
 
 platform::Sequence LevelSelection::Loading(std::string levelName) {
   LoadingDisplay display;
+  display.panel = loading;
   display.text = LoadingText;
   display.end_handle = asynLoading;
   return LoadingSequence(engine(), std::move(levelName), std::move(display));

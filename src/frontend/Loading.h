@@ -12,8 +12,11 @@
 
 // What one screen shows while it loads; the differences between the screens live here.
 struct LoadingDisplay {
-  // Activated by the sequence before its wait; empty when the screen's button already did it.
+  // The screen's loading panel: activated by the sequence before its wait when `show_panel` (the
+  // other screens' buttons show it themselves), and hidden again when the scene cannot be loaded,
+  // so the player stays on this screen and can go on.
   platform::Ref<platform::SceneObject> panel;
+  bool show_panel = false;
   platform::Ref<platform::Text> text;
   platform::Ref<platform::Slider> slider;  // empty: the screen has no slider
   double wait_seconds = 0;                 // game time before the load is asked for

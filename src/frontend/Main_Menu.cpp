@@ -68,8 +68,7 @@ void Main_Menu::RateUs() {
 void Main_Menu::FreeCash_Fun() {
   // The reward is paid at the press; the ad facade reports nothing back.
   platform::SettingsStore& store = engine().store();
-  int balance = store.get_int(SettingsKeys::CurrentMoney) + kFreeCash;
-  store.set_int(SettingsKeys::CurrentMoney, balance);
+  int balance = SettingsKeys::AddMoney(store, kFreeCash);
   if (CashText) CashText->set_text(std::to_string(balance));
   AddsCalling::Show_Rewarded_Ads();
 }
@@ -83,6 +82,7 @@ void Main_Menu::PrivacyPolicy() {
 
 platform::Sequence Main_Menu::Loading(std::string levelName) {
   LoadingDisplay display;
+  display.panel = loading;
   display.text = LoadingText;
   display.wait_seconds = kLoadingWaitSeconds;
   display.end_handle = asynLoading;

@@ -50,9 +50,13 @@ void ModeSelection::LoadWinter() {
   start_sequence(Loading(kNextScene));
 }
 
-void ModeSelection::Back() { start_sequence(Loading("Main Menu")); }
+void ModeSelection::Back() {
+  start_sequence(Loading("Main Menu"));
+}
 
-void ModeSelection::Rate() { AddsCalling::Show_Rating(); }
+void ModeSelection::Rate() {
+  AddsCalling::Show_Rating();
+}
 
 void ModeSelection::UnlockEpisodeTwo() {
   // Granted at the press, whether or not an ad is shown.
@@ -75,6 +79,7 @@ void ModeSelection::ApplyEpisodeTwoUnlock() {
 platform::Sequence ModeSelection::Loading(std::string levelName) {
   LoadingDisplay display;
   display.panel = loading;
+  display.show_panel = true;
   display.text = LoadingText;
   display.slider = loadingSlider;
   display.wait_seconds = kLoadingWaitSeconds;

@@ -3,6 +3,10 @@
 #pragma once
 #include <string>
 
+namespace platform {
+class SettingsStore;
+}
+
 namespace SettingsKeys {
 
 // Progress and menu keys; all persist for the life of the installation.
@@ -12,7 +16,7 @@ inline constexpr const char* Character2 = "Character2";              // string, 
 inline constexpr const char* SelectedLevel = "SelectedLevel";        // int: level 0..9 the gameplay scene runs
 inline constexpr const char* Mode = "Mode";                          // string: "Summer" or "Winter"
 inline constexpr const char* UnlockEpisodeTwo = "UnlockEpisodeTwo";  // int: 1 = second episode unlocked
-inline constexpr const char* Volume_ = "Volume_";                    // int: 1 = sound on; trailing underscore is part of the key
+inline constexpr const char* Volume_ = "Volume_";  // int: 1 = sound on; trailing underscore is part of the key
 
 // Advertising keys; most are rewritten by the ad bootstrap at every launch.
 inline constexpr const char* banner = "banner";        // int: 0 none, 1 smart banner, 2 top banner
@@ -37,5 +41,9 @@ inline constexpr int kLevelCount = 10;
 // The key that marks level n playable: "Level" + n in plain decimal ("Level1" ... "Level10").
 // The key's existence is the fact, whatever value it holds.
 std::string LevelKey(int n);
+
+// Adds `amount` (negative to spend) to "CurrentMoney" and returns the new balance. The balance
+// stops at the ends of the 32-bit range instead of wrapping: a rich player never turns broke.
+int AddMoney(platform::SettingsStore& store, int amount);
 
 }  // namespace SettingsKeys

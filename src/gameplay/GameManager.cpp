@@ -273,7 +273,7 @@ void GameManager::LevelCompleteAfterTime() {
 
 void GameManager::LevelComplete() {
   platform::SettingsStore& store = engine().store();
-  store.set_int(SettingsKeys::CurrentMoney, store.get_int(SettingsKeys::CurrentMoney) + 100);
+  SettingsKeys::AddMoney(store, 100);
   store.set_int(SettingsKeys::LevelKey(CurrentLevel + 1), 1);  // winning level n unlocks level n + 1
   engine().set_time_scale(0);
   if (GameWinDialog && !is_open(GameWinDialog)) {
@@ -300,7 +300,7 @@ void GameManager::LevelFailed() {
 // The money is paid before the ad is asked for and whatever the ad does; each press pays again.
 void GameManager::TwoX_Earn() {
   platform::SettingsStore& store = engine().store();
-  store.set_int(SettingsKeys::CurrentMoney, store.get_int(SettingsKeys::CurrentMoney) + 100);
+  SettingsKeys::AddMoney(store, 100);
   if (earningText) earningText->set_text("Cash : 200");
   AddsCalling::Show_Rewarded_Ads();
 }

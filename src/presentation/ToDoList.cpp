@@ -190,17 +190,27 @@ std::optional<ToDoList> ToDoList::load_file(const std::string& path, std::string
 }
 
 bool ToDoList::save_file(const std::string& path, std::string& error) const {
+  // Serialise before touching the disk: text that is not UTF-8 throws here and leaves no file behind.
+  std::string text;
+  try {
+    text = to_json().dump(2);
+  } catch (const nlohmann::json::exception& e) {
+    error = path + ": not saved, an item is not valid UTF-8 text (" + e.what() + ")";
+    return false;
+  }
   const std::string tmp = path + ".tmp";
+  std::error_code ec;
   {
     std::ofstream f(tmp, std::ios::trunc);
-    f << to_json().dump(2) << '\n';
+    f << text << '\n';
     f.flush();
     if (!f) {
       error = tmp + ": cannot be written";
+      f.close();
+      std::filesystem::remove(tmp, ec);
       return false;
     }
   }
-  std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
   if (ec) {
     error = path + ": cannot be replaced (" + ec.message() + ")";

@@ -1,37 +1,27 @@
 // The headless runner as a process: failing expectations fail the run and name the line.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
+#include "RunTorvane.h"
 #include "app/script.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string output;
-};
+using Result = RunResult;
 
 Result run(const std::string& args) {
-  std::string cmd = std::string(TORVANE_BINARY) + " --headless " + args + " 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return RunTorvane("--headless " + args);
 }
 
 std::string temp_dir() {
-  char tmpl[] = "/tmp/torvane-runner-XXXXXX";
-  return mkdtemp(tmpl);
+  return MakeTempDir("torvane-runner");
 }
+
+// An include name longer than a file name may be (255 bytes).
+const std::string kLongIncludeText = "include " + std::string(300, 'a') + ".txt";
+const char* const kLongInclude = kLongIncludeText.c_str();
 
 struct FailingCase {
   const char* name;
@@ -55,19 +45,33 @@ TEST_P(RunnerFailures, StopsAtTheLineWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunnerFailures,
-    ::testing::Values(FailingCase{"Text", "expect-text Canvas/Label \"nope\"", "expected \"nope\", got \"ready\""},
-                      FailingCase{"Active", "expect-active Canvas/Hidden true", "expected true, got false"},
-                      FailingCase{"Interactable", "expect-interactable Canvas/Btn false", "expected false, got true"},
-                      FailingCase{"Int", "expect-int CurrentMoney 5", "expected 5, got 0"},
-                      FailingCase{"HasKey", "expect-has-key Nope true", "key is missing"},
-                      FailingCase{"Field", "expect-field EngineTestProbe.counter 9", "expected 9, got 0"},
-                      FailingCase{"Scene", "expect-scene Main Menu", "active scene is \"EngineTest\""},
-                      FailingCase{"ClickInactive", "click Canvas/Hidden", "is not active"},
-                      FailingCase{"ClickLocked", "click Canvas/Locked", "is not interactable"},
-                      FailingCase{"UnknownTarget", "click Canvas/Nothing", "no object \"Canvas/Nothing\""},
-                      FailingCase{"UnknownCommand", "jump 3", "unknown command \"jump\""},
-                      FailingCase{"GuiMissing", "gui-click Goodbye", "no GUI button \"Goodbye\""},
-                      FailingCase{"DisabledZone", "enter-first Off", "no active \"Off\" with an enabled collider"}),
+    ::testing::Values(
+        FailingCase{"Text", "expect-text Canvas/Label \"nope\"", "expected \"nope\", got \"ready\""},
+        FailingCase{"Active", "expect-active Canvas/Hidden true", "expected true, got false"},
+        FailingCase{"Interactable", "expect-interactable Canvas/Btn false", "expected false, got true"},
+        FailingCase{"Int", "expect-int CurrentMoney 5", "expected 5, got 0"},
+        FailingCase{"HasKey", "expect-has-key Nope true", "key is missing"},
+        FailingCase{"Field", "expect-field EngineTestProbe.counter 9", "expected 9, got 0"},
+        FailingCase{"Scene", "expect-scene Main Menu", "active scene is \"EngineTest\""},
+        FailingCase{"ClickInactive", "click Canvas/Hidden", "is not active"},
+        FailingCase{"ClickLocked", "click Canvas/Locked", "is not interactable"},
+        FailingCase{"UnknownTarget", "click Canvas/Nothing", "no object \"Canvas/Nothing\""},
+        FailingCase{"UnknownCommand", "jump 3", "unknown command \"jump\""},
+        FailingCase{"GuiMissing", "gui-click Goodbye", "no GUI button \"Goodbye\""},
+        FailingCase{"DisabledZone", "enter-first Off", "no active \"Off\" with an enabled collider"},
+        // Faulty numbers, names and text end the script at their line like any failing step.
+        FailingCase{"WaitNotANumber", "wait abc", "expected a number of seconds from 0 to 3600, got \"abc\""},
+        FailingCase{"WaitOverflows", "wait 1e309", "expected a number of seconds from 0 to 3600, got \"1e309\""},
+        FailingCase{"WaitNegative", "wait -1", "expected a number of seconds from 0 to 3600"},
+        FailingCase{"WaitNotFinite", "wait inf", "expected a number of seconds from 0 to 3600"},
+        FailingCase{"WaitTrailingText", "wait 2s", "expected a number of seconds from 0 to 3600, got \"2s\""},
+        FailingCase{"FramesNotANumber", "frames x", "expected a whole number of frames from 0 to 216000, got \"x\""},
+        FailingCase{"FramesOverflow", "frames 99999999999999999999", "expected a whole number of frames"},
+        FailingCase{"FramesTooMany", "frames 216001", "expected a whole number of frames from 0 to 216000"},
+        FailingCase{"IncludeNameTooLong", kLongInclude, "File name too long"},
+        FailingCase{"IncludeFolder", "include /", "/: not a readable file"},
+        FailingCase{"IncludeMissing", "include nope.txt", "nope.txt: not a readable file"},
+        FailingCase{"ExpectFieldNotUtf8", "expect-field EngineTestProbe.counter \"\xff\xfe\"", "got 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Runner, StorePersistsAcrossProcessesOnOneDataFolder) {

@@ -1,6 +1,8 @@
 // Rewards behind rewarded ads are paid at the press, whatever the ad network can show.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "FrontendFixture.h"
 #include "frontend/SettingsKeys.h"
 #include "platform/ad_mediation.h"
@@ -27,8 +29,7 @@ const AdState kAdStates[] = {
     {"AmazonFlavour", true, true, 1},
 };
 
-class FreeCash : public FrontendTest,
-                 public ::testing::WithParamInterface<std::tuple<FreeCashCase, AdState>> {};
+class FreeCash : public FrontendTest, public ::testing::WithParamInterface<std::tuple<FreeCashCase, AdState>> {};
 
 TEST_P(FreeCash, EachPressPaysItsRewardAndShowsTheBalance) {
   const auto& [screen, ads] = GetParam();
@@ -58,5 +59,38 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == ' ') ch = '_';
       return n;
     });
+
+// A balance near the top of the 32-bit range stops there: wrapping would make the player broke.
+class FreeCashAtTheTop : public FrontendTest, public ::testing::WithParamInterface<FreeCashCase> {};
+
+TEST_P(FreeCashAtTheTop, BalanceSaturatesInsteadOfWrapping) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  store().set_int(SettingsKeys::CurrentMoney, kTop - 50);
+  Open(GetParam().scene);
+  Click(std::string("Canvas/") + GetParam().button);
+  engine.service<platform::AdMediation>().close();
+  EXPECT_EQ(store().get_int(SettingsKeys::CurrentMoney), kTop);
+  EXPECT_EQ(TextOf(std::string("Canvas/") + GetParam().cash_label), std::to_string(kTop));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rewards, FreeCashAtTheTop,
+                         ::testing::Values(FreeCashCase{"Main Menu", "FreeCashButton", "CashText", 300},
+                                           FreeCashCase{"LevelSelection", "FreeCashButton", "CashText", 300},
+                                           FreeCashCase{"CharacterSelection", "FreeCashButton", "CashText", 200}),
+                         [](const auto& info) {
+                           std::string n = info.param.scene;
+                           for (char& ch : n)
+                             if (ch == ' ') ch = '_';
+                           return n;
+                         });
+
+TEST(Money, AddMoneyStopsAtBothEndsOfTheRange) {
+  platform::MemorySettingsStore store;
+  store.set_int(SettingsKeys::CurrentMoney, std::numeric_limits<int>::max() - 1);
+  EXPECT_EQ(SettingsKeys::AddMoney(store, 100), std::numeric_limits<int>::max());
+  store.set_int(SettingsKeys::CurrentMoney, std::numeric_limits<int>::min() + 1);
+  EXPECT_EQ(SettingsKeys::AddMoney(store, -500), std::numeric_limits<int>::min());
+  EXPECT_EQ(store.get_int(SettingsKeys::CurrentMoney), std::numeric_limits<int>::min());
+}
 
 }  // namespace

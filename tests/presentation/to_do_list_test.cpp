@@ -119,6 +119,24 @@ TEST(ToDoList, FileKeepsItemsAndNoCredentials) {
   std::filesystem::remove(path);
 }
 
+TEST(ToDoList, TextThatIsNotUtf8IsNotSavedAndTheFileStays) {
+  char tmpl[] = "/tmp/torvane-todo-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/list.json";
+  std::string error;
+  ASSERT_TRUE(list_of({{State::UnChecked, "A"}}).save_file(path, error)) << error;
+  std::ifstream before_in(path);
+  const std::string before((std::istreambuf_iterator<char>(before_in)), std::istreambuf_iterator<char>());
+
+  EXPECT_FALSE(list_of({{State::UnChecked, "A"}, {State::UnChecked, "bad \xff"}}).save_file(path, error));
+  EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
+  std::ifstream after_in(path);
+  const std::string after((std::istreambuf_iterator<char>(after_in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  std::filesystem::remove_all(tmpl);
+}
+
 TEST(ToDoList, BrokenFileIsRefusedWithTheField) {
   std::string error;
   EXPECT_FALSE(ToDoList::from_json(nlohmann::json::parse(R"({"textList": [{"state": "Maybe"}]})"), error));

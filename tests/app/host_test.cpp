@@ -1,0 +1,131 @@
+// The hosts' command line and files: refused option values, the data folder and what --fresh
+// removes, a missing default settings file, and to-do text that cannot be stored.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "RunTorvane.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+unsigned mode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+struct OptionCase {
+  const char* name;
+  const char* args;
+  const char* message;
+};
+
+class RefusedOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(RefusedOptions, ExitTwoWithTheUsageAndWhatWasWrong) {
+  std::string dir = MakeTempDir();
+  RunResult r = RunTorvane("--headless --data-dir " + dir + " " + GetParam().args);
+  EXPECT_EQ(r.status, 2) << r.output;
+  EXPECT_NE(r.output.find(GetParam().message), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("usage: torvane"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("ran "), std::string::npos) << "nothing runs on a refused option";
+  fs::remove_all(dir);
+}
+
+constexpr const char* kSecondsMessage = "--seconds needs a number of seconds from 0 to 86400";
+constexpr const char* kSeedMessage = "--seed needs an unsigned whole number";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedOptions,
+    ::testing::Values(OptionCase{"SecondsInfinite", "--seconds inf", kSecondsMessage},
+                      OptionCase{"SecondsHuge", "--seconds 1e300", kSecondsMessage},
+                      OptionCase{"SecondsOverflow", "--seconds 1e309", kSecondsMessage},
+                      OptionCase{"SecondsNegative", "--seconds -1", kSecondsMessage},
+                      OptionCase{"SecondsNan", "--seconds nan", kSecondsMessage},
+                      OptionCase{"SecondsTrailingText", "--seconds 5abc", "got \"5abc\""},
+                      OptionCase{"SecondsEmpty", "--seconds ''", kSecondsMessage},
+                      OptionCase{"SecondsMissing", "--seconds", "--seconds needs a value"},
+                      OptionCase{"SeedTrailingText", "--seed 12abc", "got \"12abc\""},
+                      OptionCase{"SeedNegative", "--seed -1", kSeedMessage},
+                      OptionCase{"SeedOverflow", "--seed 99999999999999999999", kSeedMessage},
+                      OptionCase{"SeedFraction", "--seed 1.5", kSeedMessage},
+                      OptionCase{"ScriptFolder", "--script /tmp", "--script /tmp: not a readable file"},
+                      OptionCase{"ScriptMissing", "--script /nonexistent/s.txt", "not a readable file"},
+                      OptionCase{"Unknown", "--speed 3", "unknown option --speed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostOptions, GoodValuesRun) {
+  std::string dir = MakeTempDir();
+  RunResult r = RunTorvane("--headless --data-dir " + dir + " --seconds 0.25 --seed 18446744073709551615");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("ran 0.25 s"), std::string::npos) << r.output;
+  fs::remove_all(dir);
+}
+
+TEST(HostDataFolder, CreatedForThePlayerOnly) {
+  std::string parent = MakeTempDir();
+  std::string dir = parent + "/data";
+  RunResult r = RunTorvane("--headless --data-dir " + dir + " --seconds 0.1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(mode_of(dir), 0700u);
+  fs::remove_all(parent);
+}
+
+TEST(HostDataFolder, FreshKeepsTheCopiesOfADamagedStore) {
+  std::string dir = MakeTempDir();
+  std::ofstream(dir + "/a.txt") << "load EngineTest\nset-int SelectedLevel 3\n";
+  std::ofstream(dir + "/b.txt") << "load EngineTest\nexpect-has-key SelectedLevel false\n";
+  ASSERT_EQ(RunTorvane("--headless --data-dir " + dir + " --script " + dir + "/a.txt").status, 0);
+  const std::string aside = dir + "/settings.db.corrupt-1700000000";
+  std::ofstream(aside) << "the player's old progress";
+  std::ofstream(dir + "/notes.txt") << "not the game's";
+
+  RunResult r = RunTorvane("--headless --fresh --data-dir " + dir + " --script " + dir + "/b.txt");
+  EXPECT_EQ(r.status, 0) << r.output << "\n--fresh should have emptied the store";
+  EXPECT_EQ(read_all(aside), "the player's old progress");
+  EXPECT_TRUE(fs::exists(dir + "/notes.txt"));
+  fs::remove_all(dir);
+}
+
+TEST(HostStart, MissingDefaultSettingsStopWithTheirName) {
+  // A copy of the assets (links) without config/default.json.
+  std::string assets = MakeTempDir();
+  for (const auto& entry : fs::directory_iterator(TORVANE_ASSET_DIR)) {
+    if (entry.path().filename() == "config") continue;
+    fs::create_directory_symlink(entry.path(), assets + "/" + entry.path().filename().string());
+  }
+  fs::create_directory(assets + "/config");
+  std::string dir = MakeTempDir();
+  RunResult r = RunTorvane("--headless --data-dir " + dir + " --seconds 0.1", "TORVANE_ASSETS=" + assets);
+  EXPECT_EQ(r.status, 2) << r.output;
+  EXPECT_NE(r.output.find(assets + "/config/default.json: missing"), std::string::npos) << r.output;
+  fs::remove_all(assets);
+  fs::remove_all(dir);
+}
+
+TEST(TodoCommand, TextThatIsNotUtf8IsRefusedAndNothingIsWritten) {
+  std::string dir = MakeTempDir();
+  const std::string list = dir + "/list.json";
+  ASSERT_EQ(RunTorvane("todo --file " + list + " add first item").status, 0);
+  const std::string before = read_all(list);
+
+  RunResult r = RunTorvane("todo --file " + list + " add \"$(printf 'bad \\377 text')\"");
+  EXPECT_EQ(r.status, 2) << r.output;
+  EXPECT_NE(r.output.find("not valid UTF-8"), std::string::npos) << r.output;
+  EXPECT_EQ(read_all(list), before);
+  EXPECT_FALSE(fs::exists(list + ".tmp"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
