@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/behaviour.h"
-#include "platform/components.h"
-#include "platform/engine.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
 
 using namespace platform;
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/shell/shell.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/settings_store.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 # One helper makes each module and each test executable, so every folder is built the same way.
 
-# A module is an object library of every .cpp in its folder. Object libraries keep the
-# static registrations of behaviour types, which a static archive would let the linker drop.
+# A module is an object library of every .cpp in its folder and the folder's rooms (the
+# platform's core/, physics/ ...). Object libraries keep the static registrations of behaviour
+# types, which a static archive would let the linker drop.
 function(torvane_add_module name dir)
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT _srcs)
     set(_srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()

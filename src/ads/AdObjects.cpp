@@ -1,8 +1,8 @@
 // Look-ups of the advertising objects by name.
 #include "ads/AdObjects.h"
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 namespace ads {
 

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "platform/ui/ui.h"
+
 namespace platform {
 class Canvas;
 class Engine;

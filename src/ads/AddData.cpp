@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 AddData* AddData::instance = nullptr;
 

@@ -1,9 +1,9 @@
 // Build and account identifiers, each looked up in the live engine's settings when asked for.
 #include "ads/AddIds.h"
 
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/device.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // "build.IsFamily", "build.IsAmazon"); a switch it leaves out keeps the scene's value.
 #include "ads/Adds.h"
 
-#include "platform/engine.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/settings_store.h"
 
 void Adds::reflect(platform::TypeBuilder<Adds>& t) {
   t.field("SmartBanner", &Adds::SmartBanner);

@@ -1,6 +1,6 @@
 // The ad bootstrap: its four build switches become the launch values of the advertising keys.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class Adds : public platform::Behaviour {
   TORVANE_TYPE(Adds)

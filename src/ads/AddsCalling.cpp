@@ -4,12 +4,12 @@
 #include "ads/AdObjects.h"
 #include "ads/AddIds.h"
 #include "analytics/GoogleAnalytics.h"
-#include "platform/ad_mediation.h"
-#include "platform/admob.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/device.h"
+#include "platform/services/settings_store.h"
+#include "platform/standins/ad_mediation.h"
+#include "platform/standins/admob.h"
 
 namespace {
 

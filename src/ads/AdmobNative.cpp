@@ -3,8 +3,8 @@
 #include "ads/AdmobNative.h"
 
 #include "ads/AdObjects.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 
 void AdmobNative::reflect(platform::TypeBuilder<AdmobNative>& t) {
   t.field("appID", &AdmobNative::appID);

@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "platform/admob.h"
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
+#include "platform/standins/admob.h"
 
 class AdmobNative : public platform::Behaviour {
   TORVANE_TYPE(AdmobNative)

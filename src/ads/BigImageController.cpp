@@ -1,8 +1,8 @@
 // In-house full-screen image.
 #include "ads/BigImageController.h"
 
-#include "platform/device.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/services/device.h"
 
 void BigImageController::reflect(platform::TypeBuilder<BigImageController>& t) {
   t.field("mine", &BigImageController::mine);

@@ -1,7 +1,7 @@
 // On an in-house full-screen image: shows the extra in-house views on about one opening in three,
 // and keeps them shown once they are.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class BigImageController : public platform::Behaviour {
   TORVANE_TYPE(BigImageController)

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class BundleIdList : public platform::Behaviour {
   TORVANE_TYPE(BundleIdList)

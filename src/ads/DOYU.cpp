@@ -3,10 +3,10 @@
 
 #include "ads/AdObjects.h"
 #include "crosspromo/MoreAppsHandler.h"
-#include "platform/device_type.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/services/device_type.h"
+#include "platform/services/settings_store.h"
+#include "platform/ui/ui.h"
 
 DOYU* DOYU::instance = nullptr;
 

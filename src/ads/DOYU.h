@@ -1,7 +1,7 @@
 // The banner holder's behaviour: one holder at a time, its layout by banner style on the first
 // frame, and the 35-second refresh of the promoted app.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class DOYU : public platform::Behaviour {
   TORVANE_TYPE(DOYU)

@@ -2,8 +2,8 @@
 #include "ads/DOYU1.h"
 
 #include "ads/AdObjects.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 
 void DOYU1::reflect(platform::TypeBuilder<DOYU1>&) {}
 TORVANE_REGISTER(DOYU1)

@@ -2,8 +2,8 @@
 #include "ads/GoAwayAtEscapeKey.h"
 
 #include "ads/AdObjects.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 
 void GoAwayAtEscapeKey::reflect(platform::TypeBuilder<GoAwayAtEscapeKey>&) {}
 TORVANE_REGISTER(GoAwayAtEscapeKey)

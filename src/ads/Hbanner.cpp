@@ -1,8 +1,8 @@
 // "Hbanner" = 1 at creation.
 #include "ads/Hbanner.h"
 
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 
 void Hbanner::reflect(platform::TypeBuilder<Hbanner>&) {}
 TORVANE_REGISTER(Hbanner)

@@ -1,6 +1,6 @@
 // Marks the screen it is created on as one that keeps the banner hidden.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class Hbanner : public platform::Behaviour {
   TORVANE_TYPE(Hbanner)

@@ -2,8 +2,8 @@
 #include "ads/HideBanner.h"
 
 #include "ads/AdObjects.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 
 void HideBanner::reflect(platform::TypeBuilder<HideBanner>& t) {
   t.op("RemoveBanner", &HideBanner::RemoveBanner);

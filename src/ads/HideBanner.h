@@ -1,6 +1,6 @@
 // Hides the banner view while its screen is shown and shows it again when the screen closes.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class HideBanner : public platform::Behaviour {
   TORVANE_TYPE(HideBanner)

@@ -3,8 +3,8 @@
 
 #include "ads/AdObjects.h"
 #include "ads/MainMenuIH.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 
 void HideBanner1::reflect(platform::TypeBuilder<HideBanner1>&) {}
 TORVANE_REGISTER(HideBanner1)

@@ -1,8 +1,8 @@
 // Offline panel.
 #include "ads/InternetChecker.h"
 
-#include "platform/device.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/services/device.h"
 
 void InternetChecker::reflect(platform::TypeBuilder<InternetChecker>& t) {
   t.field("internetCheckerPanel", &InternetChecker::internetCheckerPanel);

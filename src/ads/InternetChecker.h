@@ -1,6 +1,6 @@
 // Shows the offline panel exactly while the device has no network connection.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class InternetChecker : public platform::Behaviour {
   TORVANE_TYPE(InternetChecker)

@@ -1,8 +1,8 @@
 // Ad slot layout: both corner offsets to zero.
 #include "ads/LevelAdSet.h"
 
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 void LevelAdSet::reflect(platform::TypeBuilder<LevelAdSet>&) {}
 TORVANE_REGISTER(LevelAdSet)

@@ -3,8 +3,9 @@
 
 #include "ads/AdObjects.h"
 #include "ads/MainMenuIH.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
+#include "platform/ui/ui.h"
 
 void LevelsAdsHandler::reflect(platform::TypeBuilder<LevelsAdsHandler>& t) {
   t.field("m_ScrollRect", &LevelsAdsHandler::m_ScrollRect);

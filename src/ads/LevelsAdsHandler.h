@@ -2,8 +2,8 @@
 // loaded, and keeps the banner view shown while it lives.
 #pragma once
 #include "ads/ScrollViewAdd.h"
-#include "platform/behaviour.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 
 class LevelsAdsHandler : public platform::Behaviour {
   TORVANE_TYPE(LevelsAdsHandler)

@@ -3,9 +3,9 @@
 
 #include "ads/AdObjects.h"
 #include "ads/AddsCalling.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
+#include "platform/ui/ui.h"
 
 void MainMenuIH::reflect(platform::TypeBuilder<MainMenuIH>& t) {
   t.op("banners", &MainMenuIH::banners);

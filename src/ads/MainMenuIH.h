@@ -1,7 +1,7 @@
 // The main menu's ad handler: creates the in-house ad objects and the banner holder, and when the
 // menu is left, marks the main menu as left once ("POP") and shows the in-house full-screen ad.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class MainMenuIH : public platform::Behaviour {
   TORVANE_TYPE(MainMenuIH)

@@ -3,10 +3,10 @@
 
 #include "ads/AdObjects.h"
 #include "ads/AddsCalling.h"
-#include "platform/admob.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
+#include "platform/standins/admob.h"
+#include "platform/ui/ui.h"
 
 void NativeAdsController::reflect(platform::TypeBuilder<NativeAdsController>& t) {
   t.op("NextScene", &NativeAdsController::NextScene);

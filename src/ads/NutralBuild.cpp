@@ -2,8 +2,8 @@
 #include "ads/NutralBuild.h"
 
 #include "ads/AdObjects.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 
 void NutralBuild::reflect(platform::TypeBuilder<NutralBuild>&) {}
 TORVANE_REGISTER(NutralBuild)

@@ -3,10 +3,10 @@
 
 #include "ads/AddsCalling.h"
 #include "analytics/GoogleAnalytics.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/device.h"
+#include "platform/services/settings_store.h"
 
 bool PopupView::internet = true;
 

@@ -1,8 +1,8 @@
 // Native popups of a screen: the rate-us request two seconds after it opens, the one-time
 // "No Internet!" message, and a yes/no dialog for buttons.
 #pragma once
-#include "platform/behaviour.h"
-#include "platform/native_popup.h"
+#include "platform/core/behaviour.h"
+#include "platform/standins/native_popup.h"
 
 class PopupView : public platform::Behaviour {
   TORVANE_TYPE(PopupView)

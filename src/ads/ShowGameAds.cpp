@@ -3,7 +3,7 @@
 
 #include "ads/AddsCalling.h"
 #include "analytics/GoogleAnalytics.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 void ShowGameAds::reflect(platform::TypeBuilder<ShowGameAds>&) {}
 TORVANE_REGISTER(ShowGameAds)

@@ -1,6 +1,6 @@
 // Test panel of the network ads: interstitial, rewarded, Amazon, and the native-ad scene.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class ShowGameAds : public platform::Behaviour {
   TORVANE_TYPE(ShowGameAds)

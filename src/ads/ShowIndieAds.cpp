@@ -3,7 +3,7 @@
 
 #include "ads/AddsCalling.h"
 #include "ads/ShowGameAds.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 void ShowIndieAds::reflect(platform::TypeBuilder<ShowIndieAds>&) {}
 TORVANE_REGISTER(ShowIndieAds)

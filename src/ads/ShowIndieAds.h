@@ -1,6 +1,6 @@
 // Test panel of the AdMob and Amazon ads, and the native-ad scene.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class ShowIndieAds : public platform::Behaviour {
   TORVANE_TYPE(ShowIndieAds)

@@ -4,10 +4,10 @@
 #include "ads/TestNotifications.h"
 
 #include "ads/AddIds.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/local_notifications.h"
-#include "platform/settings.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/device.h"
+#include "platform/standins/local_notifications.h"
 
 void TestNotifications::reflect(platform::TypeBuilder<TestNotifications>& t) {
   t.field("openText", &TestNotifications::openText);

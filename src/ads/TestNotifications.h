@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 
 class TestNotifications : public platform::Behaviour {
   TORVANE_TYPE(TestNotifications)

@@ -1,7 +1,7 @@
 // Test panel switch.
 #include "ads/admobdemo.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 void admobdemo::reflect(platform::TypeBuilder<admobdemo>& t) {
   t.field("ShowGameAds", &admobdemo::ShowGameAds);

@@ -1,6 +1,6 @@
 // The ad test scene's switch between its two test panels (drawn only in scene "Test").
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class admobdemo : public platform::Behaviour {
   TORVANE_TYPE(admobdemo)

@@ -2,9 +2,9 @@
 #include "ads/disapleit.h"
 
 #include "ads/AdObjects.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
+#include "platform/ui/ui.h"
 
 void disapleit::reflect(platform::TypeBuilder<disapleit>& t) {
   t.op("disable", &disapleit::disable);

@@ -2,8 +2,8 @@
 #include "ads/load.h"
 
 #include "ads/AdObjects.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 
 load* load::instance = nullptr;
 

@@ -1,7 +1,7 @@
 // One live `load` at a time; five seconds after it starts it rebuilds the banner holder if a
 // screen hid it, and removes the object it came with.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class load : public platform::Behaviour {
   TORVANE_TYPE(load)

@@ -2,17 +2,23 @@
 #include "analytics/GoogleAnalytics.h"
 
 #include "ads/AddIds.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 
 GoogleAnalytics* GoogleAnalytics::instance = nullptr;
 
-void GoogleAnalytics::reflect(platform::TypeBuilder<GoogleAnalytics>& t) { reflect_hit_sender(t); }
+void GoogleAnalytics::reflect(platform::TypeBuilder<GoogleAnalytics>& t) {
+  reflect_hit_sender(t);
+}
 TORVANE_REGISTER(GoogleAnalytics)
 
-void GoogleAnalytics::awake() { claim_instance(instance); }
+void GoogleAnalytics::awake() {
+  claim_instance(instance);
+}
 
-void GoogleAnalytics::on_destroy() { release_instance(instance); }
+void GoogleAnalytics::on_destroy() {
+  release_instance(instance);
+}
 
 void GoogleAnalytics::fill_identity() {
   bundleID = AddIds::Package();

@@ -1,13 +1,15 @@
 // What the four usage-report senders share: identity fields, the two hit kinds and the sending.
 #include "analytics/HitSender.h"
 
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
-#include "platform/web.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/device.h"
+#include "platform/services/settings_store.h"
+#include "platform/services/web.h"
 
-void HitSender::start() { ensure_identity(); }
+void HitSender::start() {
+  ensure_identity();
+}
 
 void HitSender::ensure_identity() {
   if (identity_filled_) return;
@@ -25,7 +27,9 @@ void HitSender::apply_placeholder_rule(bool flavour_mismatch) {
   if (flavour_mismatch && engine().is_first_scene_loaded()) propertyID = kPlaceholderProperty;
 }
 
-bool HitSender::is_amazon_flavour() const { return engine().store().get_int("AmazonAds") == 1; }
+bool HitSender::is_amazon_flavour() const {
+  return engine().store().get_int("AmazonAds") == 1;
+}
 
 void HitSender::discard_duplicate() {
   duplicate_ = true;
@@ -33,7 +37,9 @@ void HitSender::discard_duplicate() {
   engine().destroy(object());
 }
 
-void HitSender::keep_across_scenes() { engine().dont_destroy_on_load(object()); }
+void HitSender::keep_across_scenes() {
+  engine().dont_destroy_on_load(object());
+}
 
 analytics::HitIdentity HitSender::identity() const {
   return {propertyID, bundleID, appName, appVersion, screenRes, clientID};

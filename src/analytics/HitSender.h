@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analytics/MeasurementHit.h"
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 namespace platform {
 class WebRequest;

@@ -1,7 +1,8 @@
 // Diagnostics behaviour of the engine test scene.
 #include "app/EngineTestProbe.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
 
 void EngineTestProbe::reflect(platform::TypeBuilder<EngineTestProbe>& t) {
   t.field("counter", &EngineTestProbe::counter)
@@ -18,13 +19,21 @@ void EngineTestProbe::reflect(platform::TypeBuilder<EngineTestProbe>& t) {
 }
 TORVANE_REGISTER(EngineTestProbe)
 
-void EngineTestProbe::Tick() { ++counter; }
-void EngineTestProbe::Add(int n) { counter += n; }
+void EngineTestProbe::Tick() {
+  ++counter;
+}
+void EngineTestProbe::Add(int n) {
+  counter += n;
+}
 void EngineTestProbe::SetLabel(std::string text) {
   if (label) label->set_text(text);
 }
-void EngineTestProbe::Pause() { engine().set_time_scale(0); }
-void EngineTestProbe::TickLater() { invoke("Tick", 1.0); }
+void EngineTestProbe::Pause() {
+  engine().set_time_scale(0);
+}
+void EngineTestProbe::TickLater() {
+  invoke("Tick", 1.0);
+}
 void EngineTestProbe::update() {
   if (label && label->text().empty()) label->set_text("ready");
 }
@@ -35,4 +44,6 @@ void EngineTestProbe::on_trigger_enter(platform::BoxCollider& other) {
   ++entered;
   lastZone = other.object()->name();
 }
-void EngineTestProbe::on_application_focus(bool) { ++focus_changes; }
+void EngineTestProbe::on_application_focus(bool) {
+  ++focus_changes;
+}

@@ -1,8 +1,8 @@
 // A diagnostics behaviour for the engine's own test scene: counts what the runner's commands do.
 #pragma once
-#include "platform/behaviour.h"
-#include "platform/components.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/ui.h"
 
 class EngineTestProbe : public platform::Behaviour {
   TORVANE_TYPE(EngineTestProbe)

@@ -3,7 +3,7 @@
 
 #include "app/host.h"
 #include "app/script.h"
-#include "platform/device.h"
+#include "platform/services/device.h"
 
 namespace app {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
-#include "platform/web.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/device.h"
+#include "platform/services/settings_store.h"
+#include "platform/services/web.h"
 
 namespace app {
 

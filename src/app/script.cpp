@@ -9,12 +9,12 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/components.h"
-#include "platform/device.h"
-#include "platform/script_commands.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
-#include "platform/web.h"
+#include "platform/core/script_commands.h"
+#include "platform/physics/collider.h"
+#include "platform/services/device.h"
+#include "platform/services/settings_store.h"
+#include "platform/services/web.h"
+#include "platform/ui/ui.h"
 
 namespace app {
 using namespace platform;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace app {
 
@@ -32,7 +32,8 @@ class ScriptRunner {
   platform::SceneObject* resolve_target(const std::string& target, std::string& error);
 
  private:
-  bool run_line(const std::vector<std::string>& words, const std::string& raw, const std::string& dir, std::string& error);
+  bool run_line(const std::vector<std::string>& words, const std::string& raw, const std::string& dir,
+                std::string& error);
   bool frames(long n);
   bool field_target(const std::string& spec, platform::Component*& comp, const platform::FieldInfo*& field,
                     std::string& error);

@@ -11,11 +11,11 @@
 #include "ads/BundleIdList.h"
 #include "analytics/GoogleAnalytics_Amazon.h"
 #include "analytics/GoogleAnalytics_Android.h"
-#include "platform/engine.h"
-#include "platform/list_widget.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
-#include "platform/web.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/settings_store.h"
+#include "platform/services/web.h"
+#include "platform/ui/list_widget.h"
 
 MoreAppsHandler* MoreAppsHandler::instance = nullptr;
 bool MoreAppsHandler::_updatesChecked = false;
@@ -75,7 +75,9 @@ bool contains(const std::vector<std::string>& list, const std::string& id) {
 
 // [SECTION] Lifecycle -----------------------------------------------------------------------------
 
-void MoreAppsHandler::awake() { instance = this; }
+void MoreAppsHandler::awake() {
+  instance = this;
+}
 
 void MoreAppsHandler::start() {
   // Web addresses are deployment settings; the scene value is only a fallback.
@@ -175,9 +177,13 @@ platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
   co_await platform::wait_sequence(cycle);
 }
 
-std::string MoreAppsHandler::descriptorPath() const { return engine().device().data_path(kDescriptorFile); }
+std::string MoreAppsHandler::descriptorPath() const {
+  return engine().device().data_path(kDescriptorFile);
+}
 
-bool MoreAppsHandler::hasDescriptorCache() const { return engine().device().file_exists(descriptorPath()); }
+bool MoreAppsHandler::hasDescriptorCache() const {
+  return engine().device().file_exists(descriptorPath());
+}
 
 std::string MoreAppsHandler::iconPath(int index) const {
   return engine().device().data_path(kIconFilePrefix + std::to_string(index) + ".png");
@@ -231,9 +237,8 @@ platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
     }
     log.info("Finalized " + std::to_string(i) + " " + app.Id);
 
-    SequenceWithData<bool> icon(*this, [this, i](SequenceWithData<bool>::Result result) {
-      return downloadImage(i, std::move(result));
-    });
+    SequenceWithData<bool> icon(
+        *this, [this, i](SequenceWithData<bool>::Result result) { return downloadImage(i, std::move(result)); });
     co_await platform::wait_sequence(icon.sequence);
     if (!(icon.result->has_value() && **icon.result)) log.error("AppShelf: Failded to load image");
 
@@ -253,7 +258,9 @@ platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
   if (!forceReplace && !_updatesChecked) checkForUpdates();
 }
 
-void MoreAppsHandler::StartUpdateUI(bool forceReplace) { start_sequence(updateUI(forceReplace)); }
+void MoreAppsHandler::StartUpdateUI(bool forceReplace) {
+  start_sequence(updateUI(forceReplace));
+}
 
 platform::Sequence MoreAppsHandler::downloadImage(int index, SequenceWithData<bool>::Result result) {
   if (!_currentDesc || index < 0 || static_cast<size_t>(index) >= _currentDesc->Items.size()) {
@@ -296,8 +303,8 @@ bool MoreAppsHandler::isAppInstalled(const std::string& bundleID) {
   engine().log().info(" ********LaunchOtherApp " + bundleID);
   const nlohmann::json* installed = engine().service<platform::Settings>().get(kInstalledPackagesKey);
   if (!installed) return false;
-  const bool well_formed = installed->is_array() &&
-                           std::all_of(installed->begin(), installed->end(), [](const nlohmann::json& e) { return e.is_string(); });
+  const bool well_formed = installed->is_array() && std::all_of(installed->begin(), installed->end(),
+                                                                [](const nlohmann::json& e) { return e.is_string(); });
   if (!well_formed) {
     engine().log().info(std::string("exception") + "setting " + kInstalledPackagesKey +
                         " is not a list of package identifiers");

@@ -3,14 +3,13 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/behaviour.h"
-#include "platform/device.h"
+#include "platform/core/behaviour.h"
+#include "platform/services/device.h"
 
 namespace platform {
 class ListWidget;

@@ -8,7 +8,7 @@
 #include "analytics/GoogleAnalytics.h"
 #include "frontend/Loading.h"
 #include "frontend/SettingsKeys.h"
-#include "platform/settings_store.h"
+#include "platform/services/settings_store.h"
 
 CharacterSelection* CharacterSelection::instance = nullptr;
 

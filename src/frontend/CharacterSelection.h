@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 class CharacterSelection : public platform::Behaviour {
   TORVANE_TYPE(CharacterSelection)
@@ -16,8 +16,8 @@ class CharacterSelection : public platform::Behaviour {
   platform::Ref<platform::Text> LoadingText;
   std::shared_ptr<platform::AsyncLoad> asynLoading;  // declared, never set
   platform::Ref<platform::SceneObject> LoadingImage;
-  platform::Ref<platform::Text> cashText;   // mirrors "CurrentMoney"
-  platform::Ref<platform::Text> priceText;  // price of the mechanic on show
+  platform::Ref<platform::Text> cashText;                        // mirrors "CurrentMoney"
+  platform::Ref<platform::Text> priceText;                       // price of the mechanic on show
   std::vector<platform::Ref<platform::SceneObject>> Characters;  // 0 first mechanic, 1 second
   int CurrentCharacter = 0;                                      // the mechanic on show
   platform::Ref<platform::SceneObject> SelectButton;

@@ -5,7 +5,8 @@
 #include "analytics/GoogleAnalytics.h"
 #include "frontend/Loading.h"
 #include "frontend/SettingsKeys.h"
-#include "platform/settings_store.h"
+#include "platform/services/settings_store.h"
+#include "platform/ui/ui.h"
 
 LevelSelection* LevelSelection::instance = nullptr;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine.h"
+#include "platform/services/device.h"
+#include "platform/ui/ui.h"
 
 class LevelSelection : public platform::Behaviour {
   TORVANE_TYPE(LevelSelection)

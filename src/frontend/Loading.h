@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/object.h"
-#include "platform/scene_object.h"
-#include "platform/sequence.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/core/scene_object.h"
+#include "platform/core/sequence.h"
+#include "platform/ui/ui.h"
 
 // What one screen shows while it loads; the differences between the screens live here.
 struct LoadingDisplay {

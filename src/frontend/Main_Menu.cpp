@@ -5,9 +5,10 @@
 #include "analytics/GoogleAnalytics.h"
 #include "frontend/Loading.h"
 #include "frontend/SettingsKeys.h"
-#include "platform/device.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
+#include "platform/assets/audio_source.h"
+#include "platform/core/settings.h"
+#include "platform/services/device.h"
+#include "platform/services/settings_store.h"
 
 namespace {
 constexpr int kStartingCash = 50;

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/behaviour.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/assets/audio_source.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 class Main_Menu : public platform::Behaviour {
   TORVANE_TYPE(Main_Menu)
@@ -16,7 +16,7 @@ class Main_Menu : public platform::Behaviour {
   platform::Ref<platform::Text> LoadingText;
   platform::Ref<platform::Text> CashText;
   std::shared_ptr<platform::AsyncLoad> asynLoading;  // declared, never set: the last loading step waits a frame
-  platform::Ref<platform::AudioSource> myAudio;       // taken at start from this object
+  platform::Ref<platform::AudioSource> myAudio;      // taken at start from this object
 
   void PlayAudio();
   void Play();

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 class ModeSelection : public platform::Behaviour {
   TORVANE_TYPE(ModeSelection)

@@ -1,17 +1,21 @@
 // The launch screen's single timed step into the main menu.
 #include "frontend/Splash.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace {
 // Game time, so a paused launch (time scale 0) stays on the splash.
 constexpr double kSplashSeconds = 10.0;
 }  // namespace
 
-void Splash::reflect(platform::TypeBuilder<Splash>& t) { t.op("LoadNext", &Splash::LoadNext); }
+void Splash::reflect(platform::TypeBuilder<Splash>& t) {
+  t.op("LoadNext", &Splash::LoadNext);
+}
 TORVANE_REGISTER(Splash)
 
-void Splash::start() { invoke("LoadNext", kSplashSeconds); }
+void Splash::start() {
+  invoke("LoadNext", kSplashSeconds);
+}
 
 void Splash::LoadNext() {
   if (!engine().load_scene("Main Menu")) engine().log().error("Splash: scene \"Main Menu\" is not in the build list");

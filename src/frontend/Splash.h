@@ -1,6 +1,6 @@
 // The launch screen: shows for ten seconds of game time, then replaces itself with the main menu.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class Splash : public platform::Behaviour {
   TORVANE_TYPE(Splash)

@@ -4,9 +4,12 @@
 #include "ads/AddsCalling.h"
 #include "analytics/GoogleAnalytics.h"
 #include "frontend/SettingsKeys.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/assets/mesh_primitive.h"
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/services/device.h"
+#include "platform/services/settings_store.h"
+#include "platform/ui/map_marker.h"
 
 GameManager* GameManager::instance = nullptr;
 

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/components.h"
-#include "platform/ui.h"
+#include "platform/assets/animator.h"
+#include "platform/assets/audio_source.h"
+#include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 
 class GameManager : public platform::Behaviour {
   TORVANE_TYPE(GameManager)

@@ -3,7 +3,8 @@
 // (exhaust, door, seat) and level 9 after the tyres (door and bonnet).
 #include "gameplay/GameManager.h"
 #include "gameplay/PlayerConditioner.h"
-#include "platform/engine.h"
+#include "platform/assets/animator.h"
+#include "platform/core/engine.h"
 
 using gameplay::clear_marker;
 using gameplay::set_active;

@@ -1,6 +1,7 @@
 // The play-screen controls and the two placements of the player at a zone.
 #include "gameplay/GameManager.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 using gameplay::set_active;
 

@@ -4,8 +4,8 @@
 #include "frontend/SettingsKeys.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/PlayerConditioner.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 #include "presentation/TimelineController.h"
 
 using gameplay::set_active;

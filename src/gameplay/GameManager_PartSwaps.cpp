@@ -3,7 +3,8 @@
 // suspension work, opens the bonnet and replaces the battery. Each press performs the step the
 // level's counter names and moves its task array on.
 #include "gameplay/GameManager.h"
-#include "platform/engine.h"
+#include "platform/assets/animator.h"
+#include "platform/core/engine.h"
 
 using gameplay::clear_marker;
 using gameplay::set_active;

@@ -2,7 +2,7 @@
 // states, the two sound sources, the controls pause and the delayed win.
 #include "gameplay/GameManager.h"
 #include "gameplay/PlayerConditioner.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 using gameplay::set_active;
 

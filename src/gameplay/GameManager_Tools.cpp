@@ -6,8 +6,9 @@
 
 #include "gameplay/GameManager.h"
 #include "gameplay/PlayerConditioner.h"
-#include "platform/engine.h"
-#include "platform/vehicle.h"
+#include "platform/core/engine.h"
+#include "platform/physics/vehicle.h"
+#include "platform/ui/map_marker.h"
 
 using gameplay::set_active;
 using gameplay::set_child_active;

@@ -6,7 +6,7 @@
 // ready (2/i/0 its pick zone). Levels 2 and 9: 1/i wheel i (1/i/0 removal zone), 2/i drop place i,
 // 4/i mount zone (4/i/0 fitted), 5/i new part lying ready (5/i/0 pick zone).
 #include "gameplay/GameManager.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 using gameplay::clear_marker;
 using gameplay::set_active;

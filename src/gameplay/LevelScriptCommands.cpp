@@ -8,9 +8,9 @@
 
 #include "frontend/SettingsKeys.h"
 #include "gameplay/GameManager.h"
-#include "platform/engine.h"
-#include "platform/script_commands.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/core/script_commands.h"
+#include "platform/services/settings_store.h"
 
 namespace {
 

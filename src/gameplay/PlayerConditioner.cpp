@@ -2,7 +2,8 @@
 #include "gameplay/PlayerConditioner.h"
 
 #include "gameplay/GameManager.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
 
 PlayerConditioner* PlayerConditioner::instance = nullptr;
 

@@ -1,8 +1,8 @@
 // The player's zone handler: turns trigger contacts with zones into the matching play-screen
 // button and a current zone.
 #pragma once
-#include "platform/behaviour.h"
-#include "platform/components.h"
+#include "platform/core/behaviour.h"
+#include "platform/physics/collider.h"
 
 class PlayerConditioner : public platform::Behaviour {
   TORVANE_TYPE(PlayerConditioner)

@@ -1,7 +1,7 @@
 // Drag-to-orbit: this object turns about RotateTarget's up axis while the button is held.
 #include "presentation/CameraScript.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 void CameraScript::reflect(platform::TypeBuilder<CameraScript>& t) {
   t.field("MouseClick", &CameraScript::MouseClick);

@@ -1,7 +1,7 @@
 // Turns its object around a target while the primary mouse button is held (the model shown for
 // turning on character selection).
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class CameraScript : public platform::Behaviour {
   TORVANE_TYPE(CameraScript)

@@ -5,9 +5,9 @@
 #include <charconv>
 #include <limits>
 
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/script_commands.h"
+#include "platform/core/engine.h"
+#include "platform/core/script_commands.h"
+#include "platform/services/device.h"
 
 using platform::Quat;
 using platform::Vec3;

@@ -4,7 +4,7 @@
 // Rig layout: this object carries the yaw, its child 0 (the pivot) the tilt, and the camera below
 // the pivot sits at (Side, -Height, -Distance).
 #pragma once
-#include "platform/math.h"
+#include "platform/core/math.h"
 #include "presentation/PivotBasedRigCamera.h"
 
 class OrbitCamera : public PivotBasedRigCamera {

@@ -1,7 +1,8 @@
 // Rig discovery: the camera and its pivot inside the rig.
 #include "presentation/PivotBasedRigCamera.h"
 
-#include "platform/engine.h"
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
 
 void PivotBasedRigCamera::reflect(platform::TypeBuilder<PivotBasedRigCamera>& t) {
   t.field("m_Cam", &PivotBasedRigCamera::m_Cam);

@@ -1,9 +1,10 @@
 // Spoken labels: the object's name picks the voice ("Player_Text" follows the chosen mechanic).
 #include "presentation/SpeakExample.h"
 
-#include "platform/engine.h"
-#include "platform/settings_store.h"
-#include "platform/text_to_speech.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
+#include "platform/standins/text_to_speech.h"
+#include "platform/ui/ui.h"
 
 void SpeakExample::reflect(platform::TypeBuilder<SpeakExample>& t) {
   t.field("txt", &SpeakExample::txt);

@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "platform/behaviour.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/ui/ui.h"
 
 class SpeakExample : public platform::Behaviour {
   TORVANE_TYPE(SpeakExample)

@@ -1,7 +1,8 @@
 // Target handling of the camera rig: auto-targeting the player and choosing the follow step.
 #include "presentation/TargetFollower.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/physics/rigidbody.h"
 
 void TargetFollower::reflect(platform::TypeBuilder<TargetFollower>& t) {
   t.enum_names<UpdateType>({{"PhysicsStep", 0}, {"AfterFrame", 1}, {"Manual", 2}});

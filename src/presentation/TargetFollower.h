@@ -1,7 +1,7 @@
 // Base of the camera rig: finds and follows a target on the update step the rig asks for.
 #pragma once
-#include "platform/behaviour.h"
-#include "platform/components.h"
+#include "platform/core/behaviour.h"
+#include "platform/physics/rigidbody.h"
 
 class TargetFollower : public platform::Behaviour {
   TORVANE_TYPE(TargetFollower)

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "presentation/TimelineManager.h"
 
 void TimelineController::reflect(platform::TypeBuilder<TimelineController>& t) {

@@ -2,9 +2,9 @@
 #pragma once
 #include <memory>
 
-#include "platform/behaviour.h"
-#include "platform/timeline.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/timeline.h"
+#include "platform/ui/ui.h"
 #include "presentation/Cutscene.h"
 
 class TimelineController : public platform::Behaviour {

@@ -1,6 +1,6 @@
 // Raises scene-bound events when its timeline object is switched on and off.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class TimelineEvents : public platform::Behaviour {
   TORVANE_TYPE(TimelineEvents)

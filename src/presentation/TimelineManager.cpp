@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "gameplay/GameManager.h"
-#include "platform/engine.h"
+#include "platform/assets/animator.h"
+#include "platform/core/engine.h"
 
 platform::Ref<TimelineManager> TimelineManager::_Instance;
 

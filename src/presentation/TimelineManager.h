@@ -4,10 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/components.h"
-#include "platform/timeline.h"
-#include "platform/ui.h"
+#include "platform/assets/animator.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/camera.h"
+#include "platform/core/timeline.h"
+#include "platform/ui/ui.h"
 #include "presentation/Cutscene.h"
 
 class TimelineManager : public platform::Behaviour {

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/engine.h"
-#include "platform/settings.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
 
 namespace {
 

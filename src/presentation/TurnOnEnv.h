@@ -1,6 +1,6 @@
 // Switches another object on before its first frame.
 #pragma once
-#include "platform/behaviour.h"
+#include "platform/core/behaviour.h"
 
 class TurnOnEnv : public platform::Behaviour {
   TORVANE_TYPE(TurnOnEnv)

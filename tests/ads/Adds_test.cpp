@@ -7,7 +7,7 @@
 
 #include "AdsFixture.h"
 #include "ads/TestNotifications.h"
-#include "platform/local_notifications.h"
+#include "platform/standins/local_notifications.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "analytics/GoogleAnalytics.h"
-#include "platform/ad_mediation.h"
-#include "platform/admob.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
-#include "platform/web.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/device.h"
+#include "platform/services/settings_store.h"
+#include "platform/services/web.h"
+#include "platform/standins/ad_mediation.h"
+#include "platform/standins/admob.h"
 
 // Answers every request at once with 200 and keeps the URLs.
 class RecordingWeb : public platform::WebClient {

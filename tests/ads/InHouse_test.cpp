@@ -4,7 +4,7 @@
 
 #include "AdsFixture.h"
 #include "ads/BigImageController.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 
 #include "AdsFixture.h"
 #include "ads/PopupView.h"
-#include "platform/native_popup.h"
+#include "platform/standins/native_popup.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

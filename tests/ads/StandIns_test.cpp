@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "AdsFixture.h"
-#include "platform/local_notifications.h"
-#include "platform/native_popup.h"
-#include "platform/script_commands.h"
+#include "platform/core/script_commands.h"
+#include "platform/standins/local_notifications.h"
+#include "platform/standins/native_popup.h"
 
 namespace {
 

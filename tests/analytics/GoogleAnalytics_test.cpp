@@ -1,25 +1,24 @@
 // Usage-report hits as the collector receives them: exact query strings over real HTTP.
 #include "analytics/GoogleAnalytics.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
 
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include "analytics/GoogleAnalytics_Amazon.h"
 #include "analytics/GoogleAnalytics_Android.h"
 #include "analytics/GoogleAnalytics_iOS.h"
 #include "analytics/MeasurementHit.h"
 #include "analytics/RecordingServer.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/device.h"
+#include "platform/services/settings_store.h"
 
 namespace {
 
@@ -107,10 +106,10 @@ TEST_F(AnalyticsTest, EventGoesOutWithCategoryAndAction) {
 TEST_F(AnalyticsTest, AmazonFlavourSendsAmazonPropertyAndVersionWithPlayNameAndPackage) {
   engine.store().set_int("AmazonAds", 1);
   make_sender<GoogleAnalytics>()->LogScreen("RU");
-  EXPECT_EQ(hits(1), std::vector<std::string>{
-                         "/collect?v=1&ul=en-us&t=appview&sr=1080x1920&an=Torvane+Garage&a=448166238"
-                         "&tid=UA-987654321-02&aid=com.pelmora.torvane&cid=" +
-                         cid + "&_u=.sB&av=7&_v=ma1b3&cd=RU&qt=2500&z=185"});
+  EXPECT_EQ(hits(1),
+            std::vector<std::string>{"/collect?v=1&ul=en-us&t=appview&sr=1080x1920&an=Torvane+Garage&a=448166238"
+                                     "&tid=UA-987654321-02&aid=com.pelmora.torvane&cid=" +
+                                     cid + "&_u=.sB&av=7&_v=ma1b3&cd=RU&qt=2500&z=185"});
 }
 
 TEST_F(AnalyticsTest, HeldFieldsGoOutUnescapedAndAreReadOnce) {
@@ -133,8 +132,8 @@ TEST_F(AnalyticsTest, HitBeforeTheSendersFirstFrameCarriesItsIdentity) {
   // A caller's start() may run before the sender's in the same frame.
   GoogleAnalytics* ga = engine.create_object("Analytics")->add_component<GoogleAnalytics>();
   ga->LogScreen("Torvane Main_Menu");
-  EXPECT_EQ(hits(1), std::vector<std::string>{play_head("appview", cid) +
-                                              "&_v=ma1b3&cd=Torvane+Main_Menu&qt=2500&z=185"});
+  EXPECT_EQ(hits(1),
+            std::vector<std::string>{play_head("appview", cid) + "&_v=ma1b3&cd=Torvane+Main_Menu&qt=2500&z=185"});
 }
 
 TEST_F(AnalyticsTest, TwoReportsInOneFrameAreTwoRequests) {
@@ -203,16 +202,16 @@ struct PlaceholderCase {
   int build_index;  // of the scene the variant sits in
   std::string tid;
 };
-void PrintTo(const PlaceholderCase& c, std::ostream* os) { *os << c.type << " AmazonAds=" << c.amazon_ads << " scene=" << c.build_index; }
-
+void PrintTo(const PlaceholderCase& c, std::ostream* os) {
+  *os << c.type << " AmazonAds=" << c.amazon_ads << " scene=" << c.build_index;
+}
 
 class PlaceholderRule : public AnalyticsTest, public ::testing::WithParamInterface<PlaceholderCase> {};
 
 TEST_P(PlaceholderRule, SwitchesTheVariantsPropertyForGood) {
   const PlaceholderCase& c = GetParam();
   engine.store().set_int("AmazonAds", c.amazon_ads);
-  const std::string scene =
-      scene_with(c.type, R"("propertyID": "UA-555555555-05", "bundleID": "com.pelmora.variant")");
+  const std::string scene = scene_with(c.type, R"("propertyID": "UA-555555555-05", "bundleID": "com.pelmora.variant")");
   ASSERT_TRUE(engine.load_scene_file(scene, "Launch", c.build_index));
   ASSERT_TRUE(engine.load_errors().empty()) << engine.load_errors().front();
   engine.step(kFrame);
@@ -228,31 +227,33 @@ TEST_P(PlaceholderRule, SwitchesTheVariantsPropertyForGood) {
   EXPECT_NE(got[0].find("&tid=" + c.tid + "&aid=com.pelmora.variant&"), std::string::npos) << got[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, PlaceholderRule,
-    ::testing::Values(PlaceholderCase{"GoogleAnalytics_Amazon", 0, 0, "00-00000000-0"},
-                      PlaceholderCase{"GoogleAnalytics_Amazon", 1, 0, "UA-555555555-05"},
-                      PlaceholderCase{"GoogleAnalytics_Android", 1, 0, "00-00000000-0"},
-                      PlaceholderCase{"GoogleAnalytics_Android", 0, 0, "UA-555555555-05"},
-                      PlaceholderCase{"GoogleAnalytics_iOS", 0, 0, "00-00000000-0"},
-                      // Away from the first scene the rule does not apply.
-                      PlaceholderCase{"GoogleAnalytics_Amazon", 0, 3, "UA-555555555-05"}),
-    [](const auto& info) {
-      return info.param.type.substr(16) + "_AmazonAds" + std::to_string(info.param.amazon_ads) + "_scene" +
-             std::to_string(info.param.build_index);
-    });
+INSTANTIATE_TEST_SUITE_P(Variants, PlaceholderRule,
+                         ::testing::Values(PlaceholderCase{"GoogleAnalytics_Amazon", 0, 0, "00-00000000-0"},
+                                           PlaceholderCase{"GoogleAnalytics_Amazon", 1, 0, "UA-555555555-05"},
+                                           PlaceholderCase{"GoogleAnalytics_Android", 1, 0, "00-00000000-0"},
+                                           PlaceholderCase{"GoogleAnalytics_Android", 0, 0, "UA-555555555-05"},
+                                           PlaceholderCase{"GoogleAnalytics_iOS", 0, 0, "00-00000000-0"},
+                                           // Away from the first scene the rule does not apply.
+                                           PlaceholderCase{"GoogleAnalytics_Amazon", 0, 3, "UA-555555555-05"}),
+                         [](const auto& info) {
+                           return info.param.type.substr(16) + "_AmazonAds" + std::to_string(info.param.amazon_ads) +
+                                  "_scene" + std::to_string(info.param.build_index);
+                         });
 
 // The collector's escaping rule on its own.
 struct EscapeCase {
   std::string text;
   std::string escaped;
 };
-void PrintTo(const EscapeCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
-
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << '"' << c.text << '"';
+}
 
 class EscapeHitText : public ::testing::TestWithParam<EscapeCase> {};
 
-TEST_P(EscapeHitText, MatchesTheCollectorsRule) { EXPECT_EQ(analytics::escape_hit_text(GetParam().text), GetParam().escaped); }
+TEST_P(EscapeHitText, MatchesTheCollectorsRule) {
+  EXPECT_EQ(analytics::escape_hit_text(GetParam().text), GetParam().escaped);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EscapeHitText,

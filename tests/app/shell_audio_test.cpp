@@ -8,9 +8,9 @@
 #include "app/shell/audio_mixer.h"
 #include "app/shell/clip_synth.h"
 #include "app/shell/sound_system.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/text_to_speech.h"
+#include "platform/assets/audio_source.h"
+#include "platform/core/engine.h"
+#include "platform/standins/text_to_speech.h"
 
 namespace {
 

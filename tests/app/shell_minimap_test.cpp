@@ -1,9 +1,9 @@
 // The mini-map: markers placed around the player, turned with the camera.
 #include <gtest/gtest.h>
 
-#include "app/shell/minimap.h"
-#include "platform/components.h"
-#include "platform/engine.h"
+#include "app/shell/render/minimap.h"
+#include "platform/core/engine.h"
+#include "platform/ui/map_marker.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/shell/primitive_mesh.h"
+#include "app/shell/render/primitive_mesh.h"
 
 namespace {
 

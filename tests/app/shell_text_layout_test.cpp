@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/shell/ui_painter.h"
+#include "app/shell/render/ui_painter.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 #include "app/shell/pointer_router.h"
 #include "app/shell/ui_tree.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "app/script.h"
-#include "platform/components.h"
-#include "platform/engine.h"
+#include "platform/assets/mesh_primitive.h"
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/map_marker.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // cycles, icons, the installed-app check and taps.
 #include "crosspromo/MoreAppsHandler.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,19 +12,17 @@
 #include <sstream>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "ads/BundleIdList.h"
 #include "analytics/GoogleAnalytics_Amazon.h"
 #include "analytics/GoogleAnalytics_Android.h"
 #include "analytics/RecordingServer.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/list_widget.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
-#include "platform/web.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/device.h"
+#include "platform/services/settings_store.h"
+#include "platform/services/web.h"
+#include "platform/ui/list_widget.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -39,7 +38,9 @@ std::string read_bytes(const std::string& path) {
 }
 
 // The sample icons shipped with the game: real 64 x 64 PNGs.
-std::string sample_icon() { return read_bytes(std::string(TORVANE_ASSET_DIR) + "/promo/icons/tyre-town.png"); }
+std::string sample_icon() {
+  return read_bytes(std::string(TORVANE_ASSET_DIR) + "/promo/icons/tyre-town.png");
+}
 
 struct App {
   std::string title;
@@ -69,13 +70,14 @@ struct GameRun {
 class MoreAppsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_dir = (std::filesystem::temp_directory_path() /
-                ("torvane-moreapps-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .string();
+    data_dir =
+        (std::filesystem::temp_directory_path() / ("torvane-moreapps-" + std::to_string(::getpid()) + "-" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+            .string();
     std::filesystem::remove_all(data_dir);
     std::filesystem::create_directories(data_dir);
-    serve_apps({{"Tyre Town", "com.pelmora.tyretown"}, {"Café Racer", "com.pelmora.caferacer"},
+    serve_apps({{"Tyre Town", "com.pelmora.tyretown"},
+                {"Café Racer", "com.pelmora.caferacer"},
                 {"Bus Depot", "com.pelmora.busdepot"}},
                0);
     for (int i = 0; i < 5; ++i) server.serve("/icons/" + std::to_string(i) + ".png", sample_icon(), "image/png");
@@ -257,7 +259,9 @@ struct VersionRuleCase {
   nlohmann::json version;
   bool applied;
 };
-void PrintTo(const VersionRuleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const VersionRuleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class VersionRule : public MoreAppsTest, public ::testing::WithParamInterface<VersionRuleCase> {};
 
@@ -322,8 +326,9 @@ struct ParseCase {
   int version;
   int count;
 };
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ParseResponse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -339,26 +344,25 @@ TEST_P(ParseResponse, ReadsTheFormatTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ParseResponse,
-    ::testing::Values(
-        ParseCase{"NumberVersion", R"({"Version": 7, "AppsList-Android": [{}, {}]})", true, 7, 2},
-        ParseCase{"StringVersion", R"({"Version": "7", "AppsList-Android": []})", true, 7, 0},
-        ParseCase{"FractionVersion", R"({"Version": 7.5})", true, 0, 0},
-        ParseCase{"TextVersion", R"({"Version": "abc"})", true, 0, 0},
-        ParseCase{"NegativeVersion", R"({"Version": -2})", true, -2, 0},
-        ParseCase{"VersionPast32Bits", R"({"Version": 3000000000})", true, 0, 0},
-        ParseCase{"NoVersion", R"({"AppsList-Android": [{"Id": "x"}]})", true, 0, 1},
-        ParseCase{"OnlyTheIosList", R"({"Version": 2, "AppsList-iOS": [{"Id": "x"}]})", true, 2, 0},
-        ParseCase{"ListIsAnObject", R"({"Version": 2, "AppsList-Android": {"Id": "x"}})", false, 0, 0},
-        ParseCase{"ListIsAString", R"({"Version": 2, "AppsList-Android": "x"})", false, 0, 0},
-        ParseCase{"ElementIsNotAnObject", R"({"AppsList-Android": [{"Id": "x"}, 3]})", false, 0, 0},
-        ParseCase{"NotJson", R"({"Version": 1,)", false, 0, 0},
-        ParseCase{"NotAnObject", R"([{"Version": 1}])", false, 0, 0},
-        ParseCase{"Empty", "", false, 0, 0}),
+    ::testing::Values(ParseCase{"NumberVersion", R"({"Version": 7, "AppsList-Android": [{}, {}]})", true, 7, 2},
+                      ParseCase{"StringVersion", R"({"Version": "7", "AppsList-Android": []})", true, 7, 0},
+                      ParseCase{"FractionVersion", R"({"Version": 7.5})", true, 0, 0},
+                      ParseCase{"TextVersion", R"({"Version": "abc"})", true, 0, 0},
+                      ParseCase{"NegativeVersion", R"({"Version": -2})", true, -2, 0},
+                      ParseCase{"VersionPast32Bits", R"({"Version": 3000000000})", true, 0, 0},
+                      ParseCase{"NoVersion", R"({"AppsList-Android": [{"Id": "x"}]})", true, 0, 1},
+                      ParseCase{"OnlyTheIosList", R"({"Version": 2, "AppsList-iOS": [{"Id": "x"}]})", true, 2, 0},
+                      ParseCase{"ListIsAnObject", R"({"Version": 2, "AppsList-Android": {"Id": "x"}})", false, 0, 0},
+                      ParseCase{"ListIsAString", R"({"Version": 2, "AppsList-Android": "x"})", false, 0, 0},
+                      ParseCase{"ElementIsNotAnObject", R"({"AppsList-Android": [{"Id": "x"}, 3]})", false, 0, 0},
+                      ParseCase{"NotJson", R"({"Version": 1,)", false, 0, 0},
+                      ParseCase{"NotAnObject", R"([{"Version": 1}])", false, 0, 0},
+                      ParseCase{"Empty", "", false, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParseItem, MissingOrNonTextMembersReadAsEmpty) {
-  const auto desc = MoreAppsHandler::parseResponse(
-      R"({"AppsList-Android": [{"AppTitle": "Tyre Town", "Id": 42, "Extra": true}]})");
+  const auto desc =
+      MoreAppsHandler::parseResponse(R"({"AppsList-Android": [{"AppTitle": "Tyre Town", "Id": 42, "Extra": true}]})");
   ASSERT_TRUE(desc.has_value());
   EXPECT_EQ(desc->Items[0].AppTitle, "Tyre Town");
   EXPECT_EQ(desc->Items[0].IconUrl, "");
@@ -452,8 +456,9 @@ struct IconCase {
   bool earlier_file;
   bool shown;
 };
-void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const IconCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FailedIcon : public MoreAppsTest, public ::testing::WithParamInterface<IconCase> {};
 
@@ -485,7 +490,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedIcon,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MoreAppsTest, IconThatDoesNotDecodeGivesNoSprite) {
-  for (int i = 0; i < 3; ++i) server.serve("/icons/" + std::to_string(i) + ".png", "<html>not an image</html>", "text/html");
+  for (int i = 0; i < 3; ++i)
+    server.serve("/icons/" + std::to_string(i) + ".png", "<html>not an image</html>", "text/html");
   start_run();
   ASSERT_NE(shown(), nullptr);
   EXPECT_FALSE(shown()->find_child("#0/#0")->get_component<platform::Image>()->sprite);
@@ -496,9 +502,10 @@ TEST_F(MoreAppsTest, IconThatDoesNotDecodeGivesNoSprite) {
 TEST_F(MoreAppsTest, IconAddressOutsideHttpIsRefused) {
   const std::string secret = data_dir + "/secret.txt";
   std::ofstream(secret) << "not for download";
-  descriptor_text = nlohmann::json{{"Version", 0},
-                                   {"AppsList-Android", {{{"AppTitle", "Local"}, {"IconUrl", "file://" + secret}, {"Id", "x.y"}}}}}
-                        .dump();
+  descriptor_text =
+      nlohmann::json{{"Version", 0},
+                     {"AppsList-Android", {{{"AppTitle", "Local"}, {"IconUrl", "file://" + secret}, {"Id", "x.y"}}}}}
+          .dump();
   server.serve("/moreapps.json", descriptor_text, "application/json");
   start_run();
   EXPECT_EQ(lines_starting("AppShelf: WWW error: ").size(), 1u);
@@ -544,8 +551,9 @@ struct TapCase {
   float before;
   float after;
 };
-void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const TapCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TapTimeScale : public MoreAppsTest, public ::testing::WithParamInterface<TapCase> {};
 
@@ -571,8 +579,9 @@ struct FlavourCase {
   std::string tid;
   std::string cd;  // the tap's report: the id, escaped as every screen name is
 };
-void PrintTo(const FlavourCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const FlavourCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TapFlavour : public MoreAppsTest, public ::testing::WithParamInterface<FlavourCase> {};
 
@@ -594,14 +603,13 @@ TEST_P(TapFlavour, OpensTheStoreLinkAndReportsThroughTheFlavoursVariant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TapFlavour,
-    ::testing::Values(
-        FlavourCase{"GooglePlay", 0, "com.pelmora.tyre_town", kPlay + "?id=com.pelmora.tyre_town", "UA-111111111-01",
-                    "com.pelmora.tyre_town"},
-        FlavourCase{"Amazon", 1, "com.pelmora.tyre_town", kAmazon + "com.pelmora.tyre_town", "UA-222222222-02",
-                    "com.pelmora.tyre_town"},
-        // A downloaded id can only ever be the query value of the link.
-        FlavourCase{"HostileId", 0, "x&y=1 /../;$(rm)", kPlay + "?id=x%26y%3d1%20%2f..%2f%3b%24%28rm%29",
-                    "UA-111111111-01", "x%26y%3d1+%2f..%2f%3b%24(rm)"}),
+    ::testing::Values(FlavourCase{"GooglePlay", 0, "com.pelmora.tyre_town", kPlay + "?id=com.pelmora.tyre_town",
+                                  "UA-111111111-01", "com.pelmora.tyre_town"},
+                      FlavourCase{"Amazon", 1, "com.pelmora.tyre_town", kAmazon + "com.pelmora.tyre_town",
+                                  "UA-222222222-02", "com.pelmora.tyre_town"},
+                      // A downloaded id can only ever be the query value of the link.
+                      FlavourCase{"HostileId", 0, "x&y=1 /../;$(rm)", kPlay + "?id=x%26y%3d1%20%2f..%2f%3b%24%28rm%29",
+                                  "UA-111111111-01", "x%26y%3d1+%2f..%2f%3b%24(rm)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

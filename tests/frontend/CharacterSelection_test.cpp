@@ -4,7 +4,8 @@
 
 #include "FrontendFixture.h"
 #include "frontend/SettingsKeys.h"
-#include "platform/components.h"
+#include "platform/assets/mesh_primitive.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // An engine on the game's own assets, opened on one front-end scene, with small helpers to step
 // game time and reach the scene's widgets by path.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "platform/engine.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
+#include "platform/ui/ui.h"
 
 class FrontendTest : public ::testing::Test {
  protected:

@@ -6,11 +6,16 @@
 
 #include "FrontendFixture.h"
 #include "frontend/SettingsKeys.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
-std::string ButtonPath(int level) { return "Canvas/Levels/Content/#" + std::to_string(level); }
-std::string OverlayPath(int level) { return ButtonPath(level) + "/#1"; }
+std::string ButtonPath(int level) {
+  return "Canvas/Levels/Content/#" + std::to_string(level);
+}
+std::string OverlayPath(int level) {
+  return ButtonPath(level) + "/#1";
+}
 
 class LevelScreen : public FrontendTest {
  protected:
@@ -42,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefreshCase{"FreshInstall", {}, {0}, {1}},
                       RefreshCase{"AfterThreeWins", {1, 2, 3}, {0, 1, 2, 3}, {4}},
                       // Every level open: the overlay after level 9 has no button, and is skipped.
-                      RefreshCase{"EveryLevelOpen", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
+                      RefreshCase{
+                          "EveryLevelOpen", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
                       // A key counts by its presence, whatever its value; gaps keep their own overlay.
                       RefreshCase{"GapInTheRun", {1, 3}, {0, 1, 3}, {2, 4}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,9 +1,11 @@
 // The loading display: the 0.9 scaling and rounding, and each screen's panel, wait and slider.
+#include "frontend/Loading.h"
+
 #include <gtest/gtest.h>
 
 #include "FrontendFixture.h"
 #include "frontend/LevelSelection.h"
-#include "frontend/Loading.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -20,9 +22,9 @@ TEST_P(LoadingPercent, ScalesBy0point9AndRounds) {
 
 INSTANTIATE_TEST_SUITE_P(Loading, LoadingPercent,
                          ::testing::Values(PercentCase{0.0f, "0%"}, PercentCase{0.45f, "50%"},
-                                           PercentCase{0.004f, "0%"},
-                                           PercentCase{0.8f, "89%"}, PercentCase{0.9f, "100%"},
-                                           PercentCase{0.95f, "100%"}, PercentCase{1.0f, "100%"}));
+                                           PercentCase{0.004f, "0%"}, PercentCase{0.8f, "89%"},
+                                           PercentCase{0.9f, "100%"}, PercentCase{0.95f, "100%"},
+                                           PercentCase{1.0f, "100%"}));
 
 using LoadingScreens = FrontendTest;
 
@@ -100,17 +102,16 @@ TEST_P(LoadingWait, PanelAtThePressAndTheScreensWaitBeforeLoading) {
   EXPECT_LT(seconds, c.wait_seconds + 0.5) << "a background load takes a few frames, not more";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loading, LoadingWait,
-    ::testing::Values(ScreenCase{"Main Menu", "PlayButton", "LevelSelection", 1.5},
-                      ScreenCase{"LevelSelection", "BackButton", "Main Menu", 0.0},
-                      ScreenCase{"CharacterSelection", "BackButton", "LevelSelection", 0.0}),
-    [](const auto& info) {
-      std::string n = std::string(info.param.scene) + "_" + info.param.button;
-      for (char& ch : n)
-        if (ch == ' ') ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Loading, LoadingWait,
+                         ::testing::Values(ScreenCase{"Main Menu", "PlayButton", "LevelSelection", 1.5},
+                                           ScreenCase{"LevelSelection", "BackButton", "Main Menu", 0.0},
+                                           ScreenCase{"CharacterSelection", "BackButton", "LevelSelection", 0.0}),
+                         [](const auto& info) {
+                           std::string n = std::string(info.param.scene) + "_" + info.param.button;
+                           for (char& ch : n)
+                             if (ch == ' ') ch = '_';
+                           return n;
+                         });
 
 TEST_F(LoadingScreens, CharacterSelectionResetsAPausedTimeScale) {
   Open("CharacterSelection");

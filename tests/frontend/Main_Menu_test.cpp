@@ -5,7 +5,7 @@
 
 #include "FrontendFixture.h"
 #include "frontend/SettingsKeys.h"
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 
 namespace {
 

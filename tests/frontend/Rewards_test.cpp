@@ -5,7 +5,7 @@
 
 #include "FrontendFixture.h"
 #include "frontend/SettingsKeys.h"
-#include "platform/ad_mediation.h"
+#include "platform/standins/ad_mediation.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "FrontendFixture.h"
 #include "analytics/GoogleAnalytics.h"
 #include "frontend/SettingsKeys.h"
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 
 namespace {
 

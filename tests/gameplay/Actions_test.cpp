@@ -1,5 +1,8 @@
 // The action button's dispatch and the tap steps of levels 1, 2 and 9.
 #include "GameplayFixture.h"
+#include "platform/assets/animator.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

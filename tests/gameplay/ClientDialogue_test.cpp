@@ -1,6 +1,9 @@
 // The client dialogue that opens levels 0 to 2: opening cutscene, client zone, dialogue cutscene,
 // black screen and the start of the job.
 #include "GameplayFixture.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/map_marker.h"
+#include "platform/ui/ui.h"
 #include "presentation/TimelineController.h"
 
 namespace {

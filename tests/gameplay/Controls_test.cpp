@@ -1,8 +1,10 @@
 // Play-screen controls: the cutscene switch, controls off and on during task steps, and the
 // joystick and movement controller that obey them.
 #include "GameplayFixture.h"
-#include "platform/joystick.h"
-#include "platform/third_person_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/third_person_controller.h"
+#include "platform/ui/joystick.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

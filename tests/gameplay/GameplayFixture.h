@@ -8,9 +8,9 @@
 
 #include "gameplay/GameManager.h"
 #include "gameplay/PlayerConditioner.h"
-#include "platform/engine.h"
-#include "platform/settings_store.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
+#include "platform/ui/ui.h"
 #include "presentation/TimelineManager.h"
 
 class GameplayTest : public ::testing::Test {

@@ -2,7 +2,7 @@
 #include <set>
 
 #include "GameplayFixture.h"
-#include "platform/device.h"
+#include "platform/services/device.h"
 
 namespace {
 

@@ -1,6 +1,12 @@
 // The level start and the per-level set-up of the ten levels, and the gameplay scene's bindings.
 #include "GameplayFixture.h"
-#include "platform/timeline.h"
+#include "platform/assets/animator.h"
+#include "platform/assets/mesh_primitive.h"
+#include "platform/core/timeline.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/ui/map_marker.h"
+#include "platform/ui/ui.h"
 #include "presentation/TimelineController.h"
 #include "presentation/TimelineManager.h"
 

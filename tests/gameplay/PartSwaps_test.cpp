@@ -1,6 +1,8 @@
 // The part-swap steps of levels 4, 5 and 8, and the vehicle of level 8.
 #include "GameplayFixture.h"
-#include "platform/vehicle.h"
+#include "platform/assets/animator.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/vehicle.h"
 
 namespace {
 

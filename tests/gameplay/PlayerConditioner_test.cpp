@@ -1,5 +1,8 @@
 // The zone handler: which zone offers which button, the current zone, and the car-lowering zones.
 #include "GameplayFixture.h"
+#include "platform/physics/collider.h"
+#include "platform/ui/map_marker.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

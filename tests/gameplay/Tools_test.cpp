@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "GameplayFixture.h"
+#include "platform/ui/map_marker.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

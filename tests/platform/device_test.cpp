@@ -1,6 +1,7 @@
 // Device services: id file, data paths, atomic file writes, shell-free URL opener, image decoding.
-#include "platform/device.h"
+#include "platform/services/device.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -22,15 +21,15 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
-#include "platform/event_log.h"
-#include "platform/log.h"
+#include "platform/core/event_log.h"
+#include "platform/core/log.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using platform::Device;
 using platform::Bitmap;
+using platform::Device;
 
 class DeviceTest : public ::testing::Test {
  protected:
@@ -96,7 +95,9 @@ TEST_P(DeviceIdFileTest, CorruptIdFileIsReplacedAndLogged) {
 INSTANTIATE_TEST_SUITE_P(DeviceIdFiles, DeviceIdFileTest,
                          ::testing::Values("", "\n", "not an id", "0123456789abcdef0123456789abcde",
                                            "0123456789abcdef0123456789abcdef0", "0123456789ABCDEF0123456789ABCDEF",
-                                           std::string("0123456789abcdef\0" "23456789abcdef0", 32)));
+                                           std::string("0123456789abcdef\0"
+                                                       "23456789abcdef0",
+                                                       32)));
 
 // [SECTION] Data folder and files
 
@@ -115,12 +116,12 @@ TEST_P(DeviceDataPathTest, OnlyPlainFileNamesAreJoined) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DeviceDataPaths, DeviceDataPathTest,
-    ::testing::Values(std::pair<std::string, bool>{"Pelmora_MoreApps.json", true}, std::pair{"MoreAppIcon_0.png", true},
-                      std::pair{".hidden", true}, std::pair{"", false}, std::pair{".", false},
-                      std::pair{"..", false}, std::pair{"../escape", false}, std::pair{"a/b", false},
-                      std::pair{"/etc/passwd", false}, std::pair{"x..", false}));
+INSTANTIATE_TEST_SUITE_P(DeviceDataPaths, DeviceDataPathTest,
+                         ::testing::Values(std::pair<std::string, bool>{"Pelmora_MoreApps.json", true},
+                                           std::pair{"MoreAppIcon_0.png", true}, std::pair{".hidden", true},
+                                           std::pair{"", false}, std::pair{".", false}, std::pair{"..", false},
+                                           std::pair{"../escape", false}, std::pair{"a/b", false},
+                                           std::pair{"/etc/passwd", false}, std::pair{"x..", false}));
 
 TEST_F(DeviceTest, WriteCreatesFoldersAndReplacesWholeFile) {
   Device device((dir_ / "data").string(), log_, nullptr);
@@ -268,8 +269,8 @@ std::vector<uint8_t> encode_png(int w, int h, int channels, const std::vector<ui
 }
 
 TEST(DeviceImage, DecodesPngIntoRgba) {
-  const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
-                                     1,   2, 3, 4,   250, 251, 252, 253, 9, 8, 7, 6};
+  const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0,   255, 0,   128, 0, 0, 255, 0,
+                                     1,   2, 3, 4,   250, 251, 252, 253, 9, 8, 7,   6};
   std::string error = "stale";
   Bitmap img = platform::decode_image(encode_png(3, 2, 4, rgba), &error);
   EXPECT_EQ(img.width, 3);
@@ -348,7 +349,10 @@ TEST(DeviceDataDir, FollowsXdgThenHome) {
   EXPECT_EQ(platform::default_data_dir(), "/home/player/.local/share/torvane");
 
   if (old_xdg) ::setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
-  if (old_home) ::setenv("HOME", saved_home.c_str(), 1); else ::unsetenv("HOME");
+  if (old_home)
+    ::setenv("HOME", saved_home.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 }  // namespace

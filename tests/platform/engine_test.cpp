@@ -1,14 +1,16 @@
 // Engine semantics: frame order, time, scheduled calls, sequences, triggers, scenes, templates.
+#include "platform/core/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/behaviour.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/timeline.h"
-#include "platform/ui.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/timeline.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/ui/ui.h"
 
 using namespace platform;
 
@@ -92,9 +94,7 @@ struct AssetDir {
     for (const char* d : {"scenes", "templates", "timelines"}) std::filesystem::create_directories(root / d);
   }
   ~AssetDir() { std::filesystem::remove_all(root); }
-  void write(const std::string& rel, const std::string& text) const {
-    std::ofstream(root / rel) << text;
-  }
+  void write(const std::string& rel, const std::string& text) const { std::ofstream(root / rel) << text; }
   EngineConfig config() const {
     EngineConfig c;
     c.asset_dir = root.string();
@@ -311,8 +311,9 @@ TEST_F(EngineTest, TriggersEnterAndExitOnPhysicsSteps) {
   EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:enter:ZoneB"), 1);
   journal().clear();
   s.e.step(0.02);
-  EXPECT_TRUE(std::none_of(journal().begin(), journal().end(), [](auto& l) { return l.find("enter") != std::string::npos; }))
-      << "a lasting contact enters once";
+  EXPECT_TRUE(std::none_of(journal().begin(), journal().end(), [](auto& l) {
+    return l.find("enter") != std::string::npos;
+  })) << "a lasting contact enters once";
   s.player->set_position({0, 0, 6.5f});  // only ZoneB now
   journal().clear();
   s.e.step(0.02);
@@ -327,10 +328,12 @@ TEST_F(EngineTest, DisabledColliderDropsContactWithoutExit) {
   journal().clear();
   s.zone_a->get_component<BoxCollider>()->set_enabled(false);
   s.e.step(0.02);
-  EXPECT_TRUE(std::none_of(journal().begin(), journal().end(), [](auto& l) { return l.find("exit") != std::string::npos; }));
+  EXPECT_TRUE(
+      std::none_of(journal().begin(), journal().end(), [](auto& l) { return l.find("exit") != std::string::npos; }));
   s.zone_a->get_component<BoxCollider>()->set_enabled(true);
   s.e.step(0.02);
-  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:enter:ZoneA"), 1) << "enabling again gives a fresh enter";
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:enter:ZoneA"), 1)
+      << "enabling again gives a fresh enter";
   journal().clear();
   s.zone_a->set_active(false);
   s.e.step(0.02);
@@ -385,7 +388,8 @@ TEST_F(EngineTest, ScenesSurvivorsAndBackgroundLoad) {
 
 TEST_F(EngineTest, TemplatesAndClonesAreNamedClone) {
   AssetDir dir;
-  dir.write("templates/Ban.json", R"({"name": "Ban", "children": [{"name": "Inner", "components": [{"type": "Probe", "other": "./"}]}]})");
+  dir.write("templates/Ban.json",
+            R"({"name": "Ban", "children": [{"name": "Inner", "components": [{"type": "Probe", "other": "./"}]}]})");
   Engine e(dir.config());
   SceneObject* c = e.instantiate("Ban");
   ASSERT_NE(c, nullptr);
@@ -460,7 +464,8 @@ TEST_P(SceneLoaderErrors, ReportsFileObjectAndField) {
   e.load_scene_file((dir.root / "scenes/Bad.json").string(), "Bad");
   ASSERT_FALSE(e.load_errors().empty());
   bool found = false;
-  for (auto& l : e.load_errors()) found = found || (l.find(GetParam().expect) != std::string::npos && l.find("Bad.json") != std::string::npos);
+  for (auto& l : e.load_errors())
+    found = found || (l.find(GetParam().expect) != std::string::npos && l.find("Bad.json") != std::string::npos);
   EXPECT_TRUE(found) << "errors: " << e.load_errors().front();
   steps(e, 2);  // whatever loaded still runs
 }
@@ -470,15 +475,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenScene{"NotJson", "{ objects: ", "not valid JSON"},
         BrokenScene{"NoObjects", R"({"things": []})", "\"objects\" list"},
-        BrokenScene{"UnknownType", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "A: components[0]: unknown component type \"Nope\""},
-        BrokenScene{"UnknownField", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "countr": 1}]}]})", "A: Probe: unknown field \"countr\""},
-        BrokenScene{"WrongKind", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "counter": "x"}]}]})", "A: Probe.counter: expected a whole number"},
-        BrokenScene{"BadReference", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "other": "B/#4"}]}]})", "A: Probe.other: no object at \"B/#4\""},
-        BrokenScene{"BadBindingOp", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}, {"type": "Button", "onClick": [{"target": "A", "type": "Probe", "op": "Tock"}]}]}]})", "Probe has no operation \"Tock\""},
-        BrokenScene{"BindingArgKind", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}, {"type": "Button", "onClick": [{"target": "A", "type": "Probe", "op": "Add", "arg": "many"}]}]}]})", "takes no argument of that kind"},
+        BrokenScene{"UnknownType", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                    "A: components[0]: unknown component type \"Nope\""},
+        BrokenScene{"UnknownField", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "countr": 1}]}]})",
+                    "A: Probe: unknown field \"countr\""},
+        BrokenScene{"WrongKind", R"({"objects": [{"name": "A", "components": [{"type": "Probe", "counter": "x"}]}]})",
+                    "A: Probe.counter: expected a whole number"},
+        BrokenScene{"BadReference",
+                    R"({"objects": [{"name": "A", "components": [{"type": "Probe", "other": "B/#4"}]}]})",
+                    "A: Probe.other: no object at \"B/#4\""},
+        BrokenScene{
+            "BadBindingOp",
+            R"({"objects": [{"name": "A", "components": [{"type": "Probe"}, {"type": "Button", "onClick": [{"target": "A", "type": "Probe", "op": "Tock"}]}]}]})",
+            "Probe has no operation \"Tock\""},
+        BrokenScene{
+            "BindingArgKind",
+            R"({"objects": [{"name": "A", "components": [{"type": "Probe"}, {"type": "Button", "onClick": [{"target": "A", "type": "Probe", "op": "Add", "arg": "many"}]}]}]})",
+            "takes no argument of that kind"},
         BrokenScene{"MissingTemplate", R"({"objects": [{"template": "Nope", "name": "Z"}]})", "template \"Nope\""},
-        BrokenScene{"BadOverridePath", R"({"objects": [{"template": "Zone", "name": "Z", "overrides": {"#3": {"active": false}}}]})", "no object at \"#3\" in the instance"},
-        BrokenScene{"BadVector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "A: position: expected a list of 3 numbers"},
+        BrokenScene{"BadOverridePath",
+                    R"({"objects": [{"template": "Zone", "name": "Z", "overrides": {"#3": {"active": false}}}]})",
+                    "no object at \"#3\" in the instance"},
+        BrokenScene{"BadVector", R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+                    "A: position: expected a list of 3 numbers"},
         BrokenScene{"UnknownKey", R"({"objects": [{"name": "A", "colour": 1}]})", "unknown key \"colour\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -531,7 +550,9 @@ class Killer : public Behaviour {
     if (victim) engine().destroy_immediate(victim.get());
   }
 };
-void Killer::reflect(TypeBuilder<Killer>& t) { t.field("victim", &Killer::victim); }
+void Killer::reflect(TypeBuilder<Killer>& t) {
+  t.field("victim", &Killer::victim);
+}
 TORVANE_REGISTER(Killer)
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Tests of the settings stores: shared behaviour of both kinds, and what the SQLite file survives.
-#include "platform/settings_store.h"
+#include "platform/services/settings_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,8 +17,8 @@
 #include <iterator>
 #include <set>
 
-#include "platform/event_log.h"
-#include "platform/log.h"
+#include "platform/core/event_log.h"
+#include "platform/core/log.h"
 
 namespace fs = std::filesystem;
 using platform::Log;
@@ -130,8 +130,12 @@ struct Op {
   int i = 0;
   std::string s;
 };
-Op put_int(std::string key, int v) { return {true, std::move(key), v, {}}; }
-Op put_string(std::string key, std::string v) { return {false, std::move(key), 0, std::move(v)}; }
+Op put_int(std::string key, int v) {
+  return {true, std::move(key), v, {}};
+}
+Op put_string(std::string key, std::string v) {
+  return {false, std::move(key), 0, std::move(v)};
+}
 
 struct ReadCase {
   const char* name;

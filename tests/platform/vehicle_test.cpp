@@ -1,9 +1,9 @@
 // The vehicle package's car: its wheels hang their suspension distance below their mounts.
-#include "platform/vehicle.h"
+#include "platform/physics/vehicle.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 using namespace platform;
 

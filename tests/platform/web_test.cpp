@@ -1,8 +1,10 @@
 // CurlWebClient against a local HTTP server, driven by poll() as the engine drives it each frame.
-#include "platform/web.h"
+#include "platform/services/web.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,10 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-
-#include "platform/event_log.h"
+#include "platform/core/event_log.h"
 
 namespace {
 
@@ -206,7 +205,9 @@ struct BodySizeCase {
   bool fits;
 };
 
-std::ostream& operator<<(std::ostream& os, const BodySizeCase& c) { return os << c.route << c.size; }
+std::ostream& operator<<(std::ostream& os, const BodySizeCase& c) {
+  return os << c.route << c.size;
+}
 
 class WebBodyLimitTest : public WebTest, public ::testing::WithParamInterface<BodySizeCase> {};
 
@@ -262,7 +263,8 @@ TEST_P(WebRedirectTest, RedirectToOtherSchemeIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WebRedirects, WebRedirectTest,
-                         ::testing::Values("file:///etc/passwd", "ftp://127.0.0.1:PORT/x", "dict://127.0.0.1:PORT/d:x"));
+                         ::testing::Values("file:///etc/passwd", "ftp://127.0.0.1:PORT/x",
+                                           "dict://127.0.0.1:PORT/d:x"));
 
 TEST_F(WebTest, OfflineRequestsFail) {
   CurlWebClient client({}, &events_);
@@ -320,15 +322,14 @@ TEST_P(UrlEscapeTest, MatchesTable) {
   EXPECT_EQ(platform::url_escape_component(GetParam().text), GetParam().component);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UrlEscapeCases, UrlEscapeTest,
-    ::testing::Values(EscapeCase{"Café Racer", "Caf%c3%a9+Racer", "Caf%c3%a9%20Racer"},
-                      EscapeCase{":", "%3a", "%3a"}, EscapeCase{"", "", ""},
-                      EscapeCase{"AZaz09-_.*", "AZaz09-_.*", "AZaz09-_.*"},
-                      EscapeCase{"~!'()", "%7e%21%27%28%29", "%7e%21%27%28%29"},
-                      EscapeCase{"a=b&c/d?e#f", "a%3db%26c%2fd%3fe%23f", "a%3db%26c%2fd%3fe%23f"},
-                      EscapeCase{"+% ", "%2b%25+", "%2b%25%20"},
-                      EscapeCase{std::string("\0\n\x7f", 3), "%00%0a%7f", "%00%0a%7f"},
-                      EscapeCase{"\xff\xfe", "%ff%fe", "%ff%fe"}));
+INSTANTIATE_TEST_SUITE_P(UrlEscapeCases, UrlEscapeTest,
+                         ::testing::Values(EscapeCase{"Café Racer", "Caf%c3%a9+Racer", "Caf%c3%a9%20Racer"},
+                                           EscapeCase{":", "%3a", "%3a"}, EscapeCase{"", "", ""},
+                                           EscapeCase{"AZaz09-_.*", "AZaz09-_.*", "AZaz09-_.*"},
+                                           EscapeCase{"~!'()", "%7e%21%27%28%29", "%7e%21%27%28%29"},
+                                           EscapeCase{"a=b&c/d?e#f", "a%3db%26c%2fd%3fe%23f", "a%3db%26c%2fd%3fe%23f"},
+                                           EscapeCase{"+% ", "%2b%25+", "%2b%25%20"},
+                                           EscapeCase{std::string("\0\n\x7f", 3), "%00%0a%7f", "%00%0a%7f"},
+                                           EscapeCase{"\xff\xfe", "%ff%fe", "%ff%fe"}));
 
 }  // namespace

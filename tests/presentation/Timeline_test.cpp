@@ -1,13 +1,14 @@
 // The cutscene player: play by index, skip margins, the single skip listener, the view switch and
 // the enable/disable events of a timeline object.
-#include "platform/timeline.h"
+#include "platform/core/timeline.h"
 
 #include <gtest/gtest.h>
 
 #include "gameplay/GameManager.h"
-#include "platform/components.h"
-#include "platform/engine.h"
-#include "platform/ui.h"
+#include "platform/assets/animator.h"
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 #include "presentation/TimelineController.h"
 #include "presentation/TimelineEvents.h"
 #include "presentation/TimelineManager.h"

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/script_commands.h"
+#include "platform/core/engine.h"
+#include "platform/core/script_commands.h"
+#include "platform/services/device.h"
 #include "presentation/OrbitCamera.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/engine.h"
-#include "platform/settings.h"
-#include "platform/settings_store.h"
-#include "platform/text_to_speech.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/services/settings_store.h"
+#include "platform/standins/text_to_speech.h"
+#include "platform/ui/ui.h"
 #include "presentation/Active_false_Self.h"
 #include "presentation/CameraScript.h"
 #include "presentation/SpeakExample.h"

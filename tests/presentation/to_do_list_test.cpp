@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 #include "presentation/ToDoList.h"
 
 namespace {

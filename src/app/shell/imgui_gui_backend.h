@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "app/shell/ui_painter.h"
-#include "platform/gui.h"
+#include "app/shell/render/ui_painter.h"
+#include "platform/core/gui.h"
 
 namespace shell {
 

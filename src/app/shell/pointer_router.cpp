@@ -1,6 +1,8 @@
 // Pointer routing for the canvas UI; see pointer_router.h.
 #include "app/shell/pointer_router.h"
 
+#include "platform/ui/ui.h"
+
 namespace shell {
 namespace {
 

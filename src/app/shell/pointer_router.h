@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "app/shell/ui_tree.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 
 namespace shell {
 

@@ -3,12 +3,12 @@
 
 #include <imgui.h>
 
-#include "app/shell/ui_painter.h"
-#include "platform/ad_mediation.h"
-#include "platform/admob.h"
-#include "platform/engine.h"
-#include "platform/local_notifications.h"
-#include "platform/native_popup.h"
+#include "app/shell/render/ui_painter.h"
+#include "platform/core/engine.h"
+#include "platform/standins/ad_mediation.h"
+#include "platform/standins/admob.h"
+#include "platform/standins/local_notifications.h"
+#include "platform/standins/native_popup.h"
 
 namespace shell {
 namespace {

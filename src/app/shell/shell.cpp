@@ -26,24 +26,25 @@
 #include <set>
 #include <thread>
 
-#include "app/shell/gl_api.h"
 #include "app/shell/imgui_gui_backend.h"
 #include "app/shell/keyboard_input.h"
-#include "app/shell/minimap.h"
 #include "app/shell/pointer_router.h"
-#include "app/shell/scene_renderer.h"
+#include "app/shell/render/gl_api.h"
+#include "app/shell/render/minimap.h"
+#include "app/shell/render/scene_renderer.h"
+#include "app/shell/render/texture_cache.h"
+#include "app/shell/render/ui_painter.h"
 #include "app/shell/service_overlays.h"
 #include "app/shell/sound_system.h"
-#include "app/shell/texture_cache.h"
 #include "app/shell/touch_tracker.h"
-#include "app/shell/ui_painter.h"
 #include "app/shell/ui_tree.h"
-#include "platform/components.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/local_notifications.h"
-#include "platform/settings.h"
-#include "platform/third_person_controller.h"
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/physics/third_person_controller.h"
+#include "platform/services/device.h"
+#include "platform/standins/local_notifications.h"
+#include "platform/ui/ui.h"
 
 namespace shell {
 namespace {

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/engine.h"
-#include "platform/text_to_speech.h"
+#include "platform/assets/audio_source.h"
+#include "platform/core/engine.h"
+#include "platform/standins/text_to_speech.h"
 
 namespace shell {
 

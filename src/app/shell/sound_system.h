@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/shell/audio_mixer.h"
-#include "platform/components.h"
-#include "platform/event_log.h"
+#include "platform/assets/audio_source.h"
+#include "platform/core/event_log.h"
 
 namespace platform {
 class Engine;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/core/input.h"
 
 namespace shell {
 

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 namespace shell {
 namespace {

@@ -3,9 +3,9 @@
 #pragma once
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/scene_object.h"
-#include "platform/ui.h"
+#include "platform/core/math.h"
+#include "platform/core/scene_object.h"
+#include "platform/ui/ui.h"
 
 namespace platform {
 class Engine;

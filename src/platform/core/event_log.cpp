@@ -1,0 +1,40 @@
+// Event log storage and JSON-lines output.
+#include "platform/core/event_log.h"
+
+namespace platform {
+
+bool EventLog::open_file(const std::string& path) {
+  auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
+  if (!*f) return false;
+  file_ = std::move(f);
+  return true;
+}
+
+void EventLog::record(const std::string& kind, nlohmann::json fields) {
+  Event e;
+  if (clock_) std::tie(e.frame, e.time) = clock_();
+  e.kind = kind;
+  e.fields = std::move(fields);
+  if (file_) {
+    nlohmann::json line = {{"frame", e.frame}, {"time", e.time}, {"kind", e.kind}, {"fields", e.fields}};
+    *file_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    file_->flush();
+  }
+  if (keep_) events_.push_back(std::move(e));
+}
+
+std::vector<Event> EventLog::of_kind(const std::string& kind) const {
+  std::vector<Event> out;
+  for (const auto& e : events_)
+    if (e.kind == kind) out.push_back(e);
+  return out;
+}
+
+size_t EventLog::count(const std::string& kind) const {
+  size_t n = 0;
+  for (const auto& e : events_)
+    if (e.kind == kind) ++n;
+  return n;
+}
+
+}  // namespace platform

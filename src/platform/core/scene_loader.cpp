@@ -1,0 +1,350 @@
+// Scene and template files to objects: expansion of templates, two-pass field setting so
+// references may point anywhere in the scene, and a message for every fault.
+#include "platform/core/scene_loader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/engine.h"
+#include "platform/core/scene_object.h"
+
+namespace platform {
+namespace {
+
+constexpr int kMaxTemplateDepth = 8;
+
+struct PendingFields {
+  Component* component;
+  nlohmann::json spec;  // the component's JSON
+  SceneObject* local_root;
+  std::string where;  // "file: object path"
+};
+
+struct PendingOverride {
+  SceneObject* root;
+  std::string path;
+  nlohmann::json values;
+  std::string where;
+};
+
+}  // namespace
+
+class SceneBuilderAccess : public RefResolver {
+ public:
+  SceneBuilderAccess(Engine& e, Scene* scene, const std::string& file, std::vector<std::string>& errors)
+      : engine_(e), scene_(scene), file_(file), errors_(errors) {}
+
+  SceneObject* build(SceneObject* parent, const nlohmann::json& spec_in, const std::string& parent_path,
+                     SceneObject* local_root, int depth);
+  void finish();
+
+  SceneObject* resolve_object(const std::string& path, std::string& error) override {
+    SceneObject* o = nullptr;
+    if (path.rfind("./", 0) == 0 || path == ".") {
+      if (current_local_root_) o = current_local_root_->find_child(path == "." ? "" : path.substr(2));
+    } else {
+      o = find_from_roots(path);
+    }
+    if (!o) error = "no object at \"" + path + "\"";
+    return o;
+  }
+  std::shared_ptr<const TimelineAsset> resolve_timeline(const std::string& name, std::string& error) override {
+    return engine_.timeline(name, &error);
+  }
+  std::shared_ptr<const Sprite> resolve_sprite(const std::string& name, std::string& error) override {
+    return engine_.sprite(name, &error);
+  }
+
+ private:
+  // The scene being built comes first, then whatever else is live (survivors).
+  SceneObject* find_from_roots(const std::string& path) {
+    std::vector<SceneObject*> roots = scene_ ? scene_->roots : std::vector<SceneObject*>{};
+    for (SceneObject* r : engine_.roots())
+      if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
+    return find_path_from_roots(roots, path);
+  }
+
+  void error(const std::string& where, const std::string& msg) { errors_.push_back(where + ": " + msg); }
+  bool expand(const nlohmann::json& spec, nlohmann::json& out, const std::string& where, int depth);
+  void apply_pose(SceneObject* o, const nlohmann::json& spec, const std::string& where);
+
+  Engine& engine_;
+  Scene* scene_;
+  std::string file_;
+  std::vector<std::string>& errors_;
+  std::vector<PendingFields> pending_;
+  std::vector<PendingOverride> overrides_;
+  SceneObject* current_local_root_ = nullptr;
+};
+
+bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out, const std::string& where, int depth) {
+  if (!spec.contains("template")) {
+    out = spec;
+    return true;
+  }
+  if (!spec["template"].is_string()) {
+    error(where, "template: expected a template name");
+    return false;
+  }
+  if (depth > kMaxTemplateDepth) {
+    error(where, "templates nest too deep (a template that includes itself?)");
+    return false;
+  }
+  std::string name = spec["template"];
+  nlohmann::json base;
+  std::string err;
+  std::string path = engine_.asset_path("templates/" + name + ".json");
+  if (!SceneLoader::read_json_file(path, base, err)) {
+    error(where, "template \"" + name + "\": " + err);
+    return false;
+  }
+  if (!base.is_object()) {
+    error(where, "template \"" + name + "\": expected one object");
+    return false;
+  }
+  nlohmann::json expanded;
+  if (!expand(base, expanded, where + " (template " + name + ")", depth + 1)) return false;
+  for (const char* k : {"name", "tag", "active", "position", "rotation", "scale"})
+    if (spec.contains(k)) expanded[k] = spec[k];
+  if (!spec.contains("name") && !expanded.contains("name")) expanded["name"] = name;
+  for (const char* k : {"components", "children"}) {
+    if (!spec.contains(k)) continue;
+    if (!expanded.contains(k)) expanded[k] = nlohmann::json::array();
+    for (auto& c : spec[k]) expanded[k].push_back(c);
+  }
+  if (spec.contains("overrides")) {
+    if (!expanded.contains("overrides")) expanded["overrides"] = nlohmann::json::object();
+    if (spec["overrides"].is_object())
+      for (auto it = spec["overrides"].begin(); it != spec["overrides"].end(); ++it)
+        expanded["overrides"][it.key()] = it.value();
+    else
+      error(where, "overrides: expected an object of path -> values");
+  }
+  expanded.erase("template");
+  out = std::move(expanded);
+  return true;
+}
+
+void SceneBuilderAccess::apply_pose(SceneObject* o, const nlohmann::json& spec, const std::string& where) {
+  std::string e;
+  if (spec.contains("position")) {
+    Vec3 v;
+    if (json_to_vec3(spec["position"], v, e))
+      o->set_local_position(v);
+    else
+      error(where, "position: " + e);
+  }
+  if (spec.contains("rotation")) {
+    Vec3 v;
+    if (json_to_vec3(spec["rotation"], v, e))
+      o->set_local_euler_angles(v);
+    else
+      error(where, "rotation: " + e);
+  }
+  if (spec.contains("scale")) {
+    Vec3 v;
+    if (json_to_vec3(spec["scale"], v, e))
+      o->set_local_scale(v);
+    else
+      error(where, "scale: " + e);
+  }
+  if (spec.contains("tag")) {
+    if (spec["tag"].is_string())
+      o->set_tag(spec["tag"]);
+    else
+      error(where, "tag: expected a text");
+  }
+  if (spec.contains("name") && spec["name"].is_string()) o->set_name(spec["name"]);
+}
+
+SceneObject* SceneBuilderAccess::build(SceneObject* parent, const nlohmann::json& spec_in,
+                                       const std::string& parent_path, SceneObject* local_root, int depth) {
+  std::string guess = parent_path.empty() ? "" : parent_path + "/";
+  guess += spec_in.is_object() && spec_in.contains("name") && spec_in["name"].is_string()
+               ? spec_in["name"].get<std::string>()
+               : std::string("?");
+  std::string where = file_ + ": " + guess;
+  if (!spec_in.is_object()) {
+    error(where, "expected an object");
+    return nullptr;
+  }
+  nlohmann::json spec;
+  if (!expand(spec_in, spec, where, 0)) return nullptr;
+  static const char* known[] = {"name",  "tag",        "active",   "position", "rotation",
+                                "scale", "components", "children", "overrides"};
+  for (auto it = spec.begin(); it != spec.end(); ++it) {
+    bool ok = false;
+    for (const char* k : known) ok = ok || it.key() == k;
+    if (!ok) error(where, "unknown key \"" + it.key() + "\"");
+  }
+  std::string name = spec.value("name", std::string("GameObject"));
+  if (!spec.contains("name")) error(where, "object has no name");
+  auto owned = std::make_unique<SceneObject>(engine_, name);
+  SceneObject* o = owned.get();
+  o->source_ = std::make_shared<const nlohmann::json>(spec);
+  o->source_file_ = file_;
+  engine_.register_object(std::move(owned));
+  o->scene_ = parent ? parent->scene_ : scene_;
+  if (parent) {
+    o->parent_ = parent;
+    parent->children_.push_back(o);
+  }
+  if (spec.contains("active")) {
+    if (spec["active"].is_boolean())
+      o->active_ = spec["active"];
+    else
+      error(where, "active: expected true or false");
+  }
+  apply_pose(o, spec, where);
+  if (!local_root || spec_in.contains("template")) local_root = o;
+  std::string path = parent_path.empty() ? name : parent_path + "/" + name;
+  where = file_ + ": " + path;
+
+  if (spec.contains("components")) {
+    if (!spec["components"].is_array()) {
+      error(where, "components: expected a list");
+    } else {
+      for (size_t i = 0; i < spec["components"].size(); ++i) {
+        const auto& cs = spec["components"][i];
+        std::string cwhere = where + ": components[" + std::to_string(i) + "]";
+        if (!cs.is_object() || !cs.contains("type") || !cs["type"].is_string()) {
+          error(cwhere, "expected an object with a \"type\"");
+          continue;
+        }
+        const TypeInfo* ti = TypeRegistry::find(cs["type"]);
+        if (!ti || !ti->create) {
+          error(cwhere, "unknown component type \"" + cs["type"].get<std::string>() + "\"");
+          continue;
+        }
+        auto comp = ti->create();
+        Component* c = comp.get();
+        if (cs.contains("enabled")) {
+          if (cs["enabled"].is_boolean())
+            c->enabled_ = cs["enabled"];
+          else
+            error(cwhere, "enabled: expected true or false");
+        }
+        c->object_ = o;
+        o->components_.push_back(std::move(comp));
+        pending_.push_back({c, cs, local_root, where + ": " + ti->name});
+      }
+    }
+  }
+  if (spec.contains("children")) {
+    if (!spec["children"].is_array())
+      error(where, "children: expected a list");
+    else
+      for (const auto& ch : spec["children"]) build(o, ch, path, local_root, depth + 1);
+  }
+  if (spec.contains("overrides") && spec["overrides"].is_object())
+    for (auto it = spec["overrides"].begin(); it != spec["overrides"].end(); ++it)
+      overrides_.push_back({o, it.key(), it.value(), where + ": overrides[" + it.key() + "]"});
+  return o;
+}
+
+void SceneBuilderAccess::finish() {
+  // Overrides first, so the field pass sees the values they set.
+  for (auto& ov : overrides_) {
+    SceneObject* target = ov.path == "." ? ov.root : ov.root->find_child(ov.path);
+    if (!target) {
+      error(ov.where, "no object at \"" + ov.path + "\" in the instance");
+      continue;
+    }
+    if (!ov.values.is_object()) {
+      error(ov.where, "expected an object of values");
+      continue;
+    }
+    apply_pose(target, ov.values, ov.where);
+    if (ov.values.contains("active") && ov.values["active"].is_boolean()) target->active_ = ov.values["active"];
+    for (auto it = ov.values.begin(); it != ov.values.end(); ++it) {
+      const std::string& k = it.key();
+      size_t dot = k.find('.');
+      if (dot == std::string::npos) {
+        if (k != "active" && k != "name" && k != "tag" && k != "position" && k != "rotation" && k != "scale")
+          error(ov.where, "unknown key \"" + k + "\" (fields are written Type.field)");
+        continue;
+      }
+      std::string type = k.substr(0, dot), field = k.substr(dot + 1);
+      bool found = false;
+      for (auto& p : pending_) {
+        if (p.component->object() == target && p.component->type().name == type) {
+          if (field == "enabled") {
+            if (it.value().is_boolean())
+              p.component->enabled_ = it.value().get<bool>();
+            else
+              error(ov.where, k + ": expected true or false");
+            found = true;
+            break;
+          }
+          p.spec[field] = it.value();
+          found = true;
+          break;
+        }
+      }
+      if (!found) error(ov.where, "object has no " + type + " for \"" + k + "\"");
+    }
+  }
+  for (auto& p : pending_) {
+    current_local_root_ = p.local_root;
+    const TypeInfo& ti = p.component->type();
+    for (auto it = p.spec.begin(); it != p.spec.end(); ++it) {
+      if (it.key() == "type" || it.key() == "enabled") continue;
+      const FieldInfo* f = ti.find_field(it.key());
+      if (!f) {
+        error(p.where, "unknown field \"" + it.key() + "\"");
+        continue;
+      }
+      std::string e;
+      if (!f->set(p.component, it.value(), *this, e)) error(p.where + "." + it.key(), e);
+    }
+  }
+  current_local_root_ = nullptr;
+  // The engine learns of the components only now, with their fields set.
+  for (auto& p : pending_) engine_.on_component_attached(p.component);
+}
+
+bool SceneLoader::read_json_file(const std::string& path, nlohmann::json& out, std::string& error) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    error = path + ": file not found or unreadable";
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  try {
+    out = nlohmann::json::parse(ss.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    error = path + ": not valid JSON: " + e.what();
+    return false;
+  }
+  return true;
+}
+
+std::vector<SceneObject*> SceneLoader::build_scene(Engine& engine, Scene& scene, const nlohmann::json& doc,
+                                                   const std::string& file, std::vector<std::string>& errors) {
+  std::vector<SceneObject*> roots;
+  if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
+    errors.push_back(file + ": a scene is an object with an \"objects\" list");
+    return roots;
+  }
+  SceneBuilderAccess b(engine, &scene, file, errors);
+  for (const auto& spec : doc["objects"]) {
+    if (SceneObject* o = b.build(nullptr, spec, "", nullptr, 0)) {
+      scene.roots.push_back(o);
+      roots.push_back(o);
+    }
+  }
+  b.finish();
+  return roots;
+}
+
+SceneObject* SceneLoader::build_object(Engine& engine, Scene* scene, SceneObject* parent, const nlohmann::json& spec,
+                                       const std::string& file, std::vector<std::string>& errors) {
+  SceneBuilderAccess b(engine, scene, file, errors);
+  SceneObject* o = b.build(parent, spec, parent ? parent->path() : "", nullptr, 0);
+  if (o && !parent && scene) scene->roots.push_back(o);
+  b.finish();
+  return o;
+}
+
+}  // namespace platform

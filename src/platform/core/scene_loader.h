@@ -1,0 +1,28 @@
+// Builds scene objects from scene and template JSON, checking every field and reference.
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Engine;
+class SceneObject;
+struct Scene;
+
+struct SceneLoader {
+  // Parses a file; on a syntax error returns false with the message (the running scene stays).
+  static bool read_json_file(const std::string& path, nlohmann::json& out, std::string& error);
+
+  // Creates every object of a scene document as roots of `scene`. Faults are appended to
+  // `errors` ("file: object path: field: message") and the faulty piece is skipped.
+  // Returns the created roots; awake/on_enable are the caller's (the engine's) to run.
+  static std::vector<SceneObject*> build_scene(Engine& engine, Scene& scene, const nlohmann::json& doc,
+                                               const std::string& file, std::vector<std::string>& errors);
+
+  // Creates one object (and its subtree) from an object spec, e.g. a stored template.
+  static SceneObject* build_object(Engine& engine, Scene* scene, SceneObject* parent, const nlohmann::json& spec,
+                                   const std::string& file, std::vector<std::string>& errors);
+};
+
+}  // namespace platform

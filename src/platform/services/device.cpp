@@ -1,0 +1,340 @@
+// Device services on a desktop host: id file, data folder, files, images, URL opener, random numbers.
+#include "platform/services/device.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/core/event_log.h"
+#include "platform/core/log.h"
+
+// Decoded images come from downloads too: anything wider or taller than this is refused before
+// stb_image allocates for it.
+#define STBI_MAX_DIMENSIONS 8192
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxImageSide = STBI_MAX_DIMENSIONS;
+
+std::string errno_text() {
+  return std::strerror(errno);
+}
+
+bool is_valid_device_id(const std::string& id) {
+  return id.size() == 32 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+std::string make_device_id() {
+  unsigned char raw[16];
+  if (sodium_init() >= 0) {
+    randombytes_buf(raw, sizeof raw);
+  } else {
+    std::random_device rd;
+    for (auto& b : raw) b = static_cast<unsigned char>(rd());
+  }
+  char hex[sizeof raw * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+  return hex;
+}
+
+// Writes all of `data`, retrying short writes and interrupted calls.
+bool write_all(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// [SECTION] Images
+
+Bitmap decode_image(const std::vector<uint8_t>& bytes, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return Bitmap{};
+  };
+  if (bytes.empty()) return fail("no image data");
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail("image data too large");
+  const int len = static_cast<int>(bytes.size());
+
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels))
+    return fail(std::string("cannot decode image: ") + stbi_failure_reason());
+  if (w > kMaxImageSide || h > kMaxImageSide)
+    return fail("image " + std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
+                std::to_string(kMaxImageSide) + "x" + std::to_string(kMaxImageSide));
+
+  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), len, &w, &h, &channels, 4);
+  if (!pixels) return fail(std::string("cannot decode image: ") + stbi_failure_reason());
+  Bitmap img;
+  img.width = w;
+  img.height = h;
+  img.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(pixels);
+  if (error) error->clear();
+  return img;
+}
+
+std::optional<Bitmap> load_image_file(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    if (error) *error = "no image file at " + path;
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buf[1 << 16];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    const bool bad = std::ferror(f);
+    std::fclose(f);
+    if (bad) {
+      if (error) *error = "cannot read image file " + path;
+      return std::nullopt;
+    }
+  } else {
+    if (error) *error = "cannot open image file " + path + ": " + errno_text();
+    return std::nullopt;
+  }
+  std::string why;
+  Bitmap img = decode_image(bytes, &why);
+  if (img.empty()) {
+    if (error) *error = path + ": " + why;
+    return std::nullopt;
+  }
+  if (error) error->clear();
+  return img;
+}
+
+// [SECTION] URL opener
+
+SpawnUrlOpener::~SpawnUrlOpener() {
+  reap_children();
+}
+
+void SpawnUrlOpener::reap_children() {
+  std::erase_if(children_, [](int pid) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    // ECHILD: someone else (a test waiting on last_pid) reaped it already.
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
+}
+
+bool SpawnUrlOpener::open(const std::string& url) {
+  reap_children();
+  // A URL starting with "-" would reach the program as an option, and an embedded NUL would cut
+  // the argument short; neither is a link anyone means to open.
+  if (url.empty() || url.front() == '-' || url.find('\0') != std::string::npos) return false;
+
+  std::string program = program_;
+  std::string arg = url;
+  char* argv[] = {program.data(), arg.data(), nullptr};
+  pid_t pid = -1;
+  // Started directly, never through a shell, so nothing in the URL is interpreted.
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  last_pid_ = pid;
+  children_.push_back(pid);
+  return true;
+}
+
+// [SECTION] Device
+
+Device::Device(std::string data_dir, Log& log, EventLog* events)
+    : data_dir_(std::move(data_dir)), log_(log), events_(events) {}
+
+const std::string& Device::unique_identifier() {
+  if (!device_id_.empty()) return device_id_;
+  const std::string path = data_path("device-id");
+  if (auto text = read_text_file(path)) {
+    std::string id = trim(*text);
+    if (is_valid_device_id(id)) {
+      device_id_ = std::move(id);
+      return device_id_;
+    }
+    log_.error("Device: device id file " + path + " is corrupt; making a new id");
+  }
+  device_id_ = make_device_id();
+  if (!write_text_file(path, device_id_))
+    log_.error("Device: device id could not be stored in " + path + "; it holds for this run only");
+  return device_id_;
+}
+
+void Device::set_reachable(bool reachable) {
+  reachable_ = reachable;
+  if (events_) events_->record("reachability", {{"reachable", reachable}});
+}
+
+std::string Device::data_path(const std::string& file_name) const {
+  const bool bad = file_name.empty() || file_name == "." || file_name.find('/') != std::string::npos ||
+                   file_name.find("..") != std::string::npos || file_name.find('\0') != std::string::npos;
+  if (bad) {
+    log_.error("Device: refused data file name \"" + file_name + "\": it must be a plain file name");
+    return "";
+  }
+  return (std::filesystem::path(data_dir_) / file_name).string();
+}
+
+bool Device::write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (path.empty()) {
+    log_.error("Device: write_file got an empty path");
+    return false;
+  }
+  const std::filesystem::path p(path);
+  std::error_code ec;
+  if (p.has_parent_path()) {
+    std::filesystem::create_directories(p.parent_path(), ec);
+    if (ec) {
+      log_.error("Device: cannot create folder " + p.parent_path().string() + ": " + ec.message());
+      return false;
+    }
+  }
+  // Written beside the target and renamed over it, so a crash leaves the old file or the new one,
+  // never half of one.
+  std::string tmp = path + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    log_.error("Device: cannot write " + path + ": " + errno_text());
+    return false;
+  }
+  const bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  const std::string why = ok ? "" : errno_text();
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    log_.error("Device: cannot write " + path + ": " + (ok ? errno_text() : why));
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Device::write_text_file(const std::string& path, const std::string& text) {
+  return write_file(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::optional<std::vector<uint8_t>> Device::read_file(const std::string& path) const {
+  if (path.empty()) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    // A missing file is an ordinary answer (no cache yet); anything else is worth a line.
+    if (errno != ENOENT) log_.error("Device: cannot read " + path + ": " + errno_text());
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    log_.error("Device: cannot read " + path + ": not a regular file");
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(st.st_size));
+  uint8_t buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      log_.error("Device: cannot read " + path + ": " + errno_text());
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return out;
+}
+
+std::optional<std::string> Device::read_text_file(const std::string& path) const {
+  auto bytes = read_file(path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+bool Device::file_exists(const std::string& path) const {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Device::delete_file(const std::string& path) {
+  if (path.empty()) return false;
+  if (::unlink(path.c_str()) == 0) return true;
+  if (errno != ENOENT) log_.error("Device: cannot delete " + path + ": " + errno_text());
+  return false;
+}
+
+bool Device::open_url(const std::string& url) {
+  if (events_) events_->record("url opened", {{"url", url}});
+  if (!opener_) {
+    log_.error("Device: no URL opener to open " + url);
+    return false;
+  }
+  if (!opener_->open(url)) {
+    log_.error("Device: could not open " + url);
+    return false;
+  }
+  return true;
+}
+
+void Device::quit() {
+  if (events_) events_->record("quit");
+  quit_requested_ = true;
+}
+
+int Device::random_range(int min_inclusive, int max_exclusive) {
+  if (max_exclusive <= min_inclusive) return min_inclusive;
+  return std::uniform_int_distribution<int>(min_inclusive, max_exclusive - 1)(rng_);
+}
+
+float Device::random_value() {
+  // 24 random bits scaled by 2^-24 are exact floats below 1; uniform_real_distribution<float>
+  // can round up to 1.0.
+  return static_cast<float>(rng_() >> 40) * (1.0f / 16777216.0f);
+}
+
+std::string default_data_dir() {
+  // Relative XDG paths are to be ignored, as the base-directory rules say.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+    return (std::filesystem::path(xdg) / "torvane").string();
+  if (const char* home = std::getenv("HOME"); home && home[0])
+    return (std::filesystem::path(home) / ".local" / "share" / "torvane").string();
+  return "torvane-data";
+}
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+// Device services: identity, files, reachability, images, URL opener, quit, random numbers.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/core/image.h"
+
+namespace platform {
+
+class EventLog;
+class Log;
+
+// Decodes PNG/JPEG/... from memory with stb_image; an empty image (and a logged reason) on failure.
+Bitmap decode_image(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
+std::optional<Bitmap> load_image_file(const std::string& path, std::string* error = nullptr);
+
+// Opens URLs with an external program started directly (posix_spawn), never through a shell,
+// so a URL reaches the program as exactly one argument.
+class UrlOpener {
+ public:
+  virtual ~UrlOpener() = default;
+  virtual bool open(const std::string& url) = 0;
+};
+
+// Runs `program url` without a shell. `program` is looked up on PATH when it has no slash.
+class SpawnUrlOpener : public UrlOpener {
+ public:
+  explicit SpawnUrlOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
+  ~SpawnUrlOpener() override;
+  // False when the program cannot be started, or for an empty URL or one starting with "-".
+  bool open(const std::string& url) override;
+  // Pid of the last started program, for tests that wait on it; -1 when none.
+  int last_pid() const { return last_pid_; }
+
+ private:
+  void reap_children();  // collects exited programs without waiting, so no zombies pile up
+
+  std::string program_;
+  int last_pid_ = -1;
+  std::vector<int> children_;  // started and not yet reaped
+};
+
+// Remembers the URLs instead of opening them: the headless runner's opener.
+class RecordingUrlOpener : public UrlOpener {
+ public:
+  bool open(const std::string& url) override {
+    opened.push_back(url);
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+class Device {
+ public:
+  Device(std::string data_dir, Log& log, EventLog* events);
+
+  // Created once (random, 32 hex digits) and kept in the data folder as "device-id".
+  const std::string& unique_identifier();
+  std::string platform_name() const { return platform_name_; }
+  void set_platform_name(std::string name) { platform_name_ = std::move(name); }
+
+  bool is_reachable() const { return reachable_; }
+  void set_reachable(bool reachable);  // the override used by the hosts and scenarios
+
+  const std::string& data_dir() const { return data_dir_; }
+  // The data folder joined with a file name; the name must be a plain file name (no "/" or "..").
+  std::string data_path(const std::string& file_name) const;
+  bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+  bool write_text_file(const std::string& path, const std::string& text);
+  std::optional<std::vector<uint8_t>> read_file(const std::string& path) const;
+  std::optional<std::string> read_text_file(const std::string& path) const;
+  bool file_exists(const std::string& path) const;
+  bool delete_file(const std::string& path);
+
+  void set_url_opener(std::unique_ptr<UrlOpener> opener) { opener_ = std::move(opener); }
+  UrlOpener* url_opener() { return opener_.get(); }
+  // Records "url opened" and hands the URL to the opener.
+  bool open_url(const std::string& url);
+
+  void quit();  // records "quit" and asks the host to stop
+  bool quit_requested() const { return quit_requested_; }
+
+  void seed(uint64_t s) { rng_.seed(s); }
+  int random_range(int min_inclusive, int max_exclusive);  // min when the range is empty
+  float random_value();                                    // [0, 1)
+  std::mt19937_64& rng() { return rng_; }
+
+  Log& log() { return log_; }
+
+ private:
+  std::string data_dir_;
+  Log& log_;
+  EventLog* events_;
+  std::string device_id_;
+  std::string platform_name_ = "Android";
+  bool reachable_ = true;
+  std::unique_ptr<UrlOpener> opener_;
+  bool quit_requested_ = false;
+  std::mt19937_64 rng_{12345};
+};
+
+// The user's data folder for the game: $XDG_DATA_HOME/torvane or ~/.local/share/torvane.
+std::string default_data_dir();
+
+}  // namespace platform

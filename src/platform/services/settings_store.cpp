@@ -1,0 +1,464 @@
+// The settings store kept in memory, the one kept in an SQLite file, and the recorder that logs writes.
+#include "platform/services/settings_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cassert>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "platform/core/event_log.h"
+#include "platform/core/log.h"
+
+namespace platform {
+
+// [SECTION] MemorySettingsStore
+
+// values_ stays sorted by key so lookups are binary searches and entries() needs no sort.
+const MemorySettingsStore::Value* MemorySettingsStore::find(const std::string& key) const {
+  auto it = std::lower_bound(values_.begin(), values_.end(), key,
+                             [](const auto& entry, const std::string& k) { return entry.first < k; });
+  return it != values_.end() && it->first == key ? &it->second : nullptr;
+}
+
+int MemorySettingsStore::get_int(const std::string& key) const {
+  const Value* v = find(key);
+  return v && v->is_int ? v->i : 0;
+}
+
+std::string MemorySettingsStore::get_string(const std::string& key) const {
+  const Value* v = find(key);
+  if (!v) return "";
+  return v->is_int ? std::to_string(v->i) : v->s;
+}
+
+namespace {
+
+template <typename Values, typename V>
+void put_sorted(Values& values, const std::string& key, V value) {
+  auto it = std::lower_bound(values.begin(), values.end(), key,
+                             [](const auto& entry, const std::string& k) { return entry.first < k; });
+  if (it != values.end() && it->first == key)
+    it->second = std::move(value);
+  else
+    values.insert(it, {key, std::move(value)});
+}
+
+}  // namespace
+
+void MemorySettingsStore::set_int(const std::string& key, int value) {
+  put_sorted(values_, key, Value{true, value, {}});
+}
+
+void MemorySettingsStore::set_string(const std::string& key, const std::string& value) {
+  put_sorted(values_, key, Value{false, 0, value});
+}
+
+bool MemorySettingsStore::has_key(const std::string& key) const {
+  return find(key) != nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> MemorySettingsStore::entries() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  out.reserve(values_.size());
+  for (const auto& [key, v] : values_) out.emplace_back(key, v.is_int ? std::to_string(v.i) : v.s);
+  return out;
+}
+
+// [SECTION] SqliteSettingsStore
+
+namespace {
+
+constexpr int kKindInt = 0;
+constexpr int kKindString = 1;
+
+// Long enough to ride out another process's write (they take microseconds), short enough that
+// a stuck peer stalls the frame loop only briefly before the write is logged as failed.
+constexpr int kBusyTimeoutMs = 2000;
+
+const char* const kCreateTable =
+    "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+    "int_value INTEGER, text_value TEXT) WITHOUT ROWID";
+
+// Failures that say nothing about the file itself: moving a healthy file aside for them
+// would hide the player's progress, so open gives up instead.
+bool is_transient(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_FULL:
+    case SQLITE_INTERRUPT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string in_quotes(const std::string& s) {
+  return "\"" + s + "\"";
+}
+
+}  // namespace
+
+struct SqliteSettingsStore::Impl {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* get = nullptr;
+  sqlite3_stmt* has = nullptr;
+  sqlite3_stmt* put = nullptr;
+  sqlite3_stmt* all = nullptr;
+  sqlite3_stmt* checkpoint = nullptr;
+  Log* log = nullptr;  // owned by the host, outlives the store
+  std::string path;
+
+  // Resets a statement when a use of it ends, however it ends, so the next use starts clean
+  // and no borrowed key buffer stays bound.
+  struct Use {
+    sqlite3_stmt* s;
+    explicit Use(sqlite3_stmt* stmt) : s(stmt) {}
+    ~Use() {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+  };
+
+  ~Impl() { close(); }
+
+  void close() {
+    for (sqlite3_stmt** s : {&get, &has, &put, &all, &checkpoint}) {
+      sqlite3_finalize(*s);
+      *s = nullptr;
+    }
+    // The last connection to close checkpoints the WAL into the main file.
+    if (db) sqlite3_close(db);
+    db = nullptr;
+  }
+
+  // Closes a connection whose file failed the checks. Without this, closing checkpoints and then
+  // deletes the -wal (and -shm) file, destroying evidence we are about to set aside.
+  void abandon() {
+    if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+  }
+
+  std::string errmsg() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+  // Opens and checks the file. On failure fills `what` with the step and the reason and returns
+  // the SQLite code (SQLITE_ERROR for a check that failed without one).
+  int open(const std::string& file, std::string& what) {
+    path = file;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "open", what);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (sqlite3_db_readonly(db, "main") == 1) {
+      what = "open: the file is read-only";
+      return SQLITE_READONLY;
+    }
+
+    // Checks read only, so a file that fails them is set aside exactly as it was found.
+    std::string verdict;
+    rc = query_text("PRAGMA integrity_check(1)", verdict);
+    if (rc != SQLITE_OK) return fail(rc, "integrity check", what);
+    if (verdict != "ok") {
+      what = "integrity check: " + verdict;
+      return SQLITE_CORRUPT;
+    }
+    bool is_empty = false;
+    rc = check_schema(is_empty, what);
+    if (rc != SQLITE_OK) return rc;
+
+    // Switching a new file to WAL needs an exclusive lock, and SQLite reports BUSY at once, without
+    // the busy handler, when another process opening the same new file holds a shared lock.
+    std::string mode;
+    rc = query_text("PRAGMA journal_mode=WAL", mode);
+    for (int waited = 0; (rc & 0xff) == SQLITE_BUSY && waited < kBusyTimeoutMs; waited += 10) {
+      sqlite3_sleep(10);
+      rc = query_text("PRAGMA journal_mode=WAL", mode);
+    }
+    if (rc != SQLITE_OK) return fail(rc, "setting journal_mode=WAL", what);
+    if (mode != "wal")
+      log->error("settings store " + in_quotes(path) + ": WAL mode unavailable, journal mode is " + in_quotes(mode));
+    rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "setting synchronous=NORMAL", what);
+    if (is_empty) {
+      // IF NOT EXISTS: another process may create it between our check and here.
+      rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) return fail(rc, "creating the kv table", what);
+    }
+
+    const std::pair<sqlite3_stmt**, const char*> statements[] = {
+        {&get, "SELECT kind, int_value, text_value FROM kv WHERE key = ?1"},
+        {&has, "SELECT 1 FROM kv WHERE key = ?1"},
+        {&put,
+         "INSERT INTO kv(key, kind, int_value, text_value) VALUES(?1, ?2, ?3, ?4) "
+         "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, int_value = excluded.int_value, "
+         "text_value = excluded.text_value"},
+        {&all, "SELECT key, kind, int_value, text_value FROM kv ORDER BY key"},
+        {&checkpoint, "PRAGMA wal_checkpoint(FULL)"},
+    };
+    for (const auto& [stmt, sql] : statements) {
+      rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+      if (rc != SQLITE_OK) return fail(rc, std::string("preparing ") + in_quotes(sql), what);
+    }
+    return SQLITE_OK;
+  }
+
+  int fail(int rc, const std::string& step, std::string& what) const {
+    what = step + ": " + errmsg();
+    return rc;
+  }
+
+  // Runs a statement that yields one text cell (a pragma's answer).
+  int query_text(const char* sql, std::string& out) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(s);
+      if (rc == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(s, 0);
+        out = t ? reinterpret_cast<const char*>(t) : "";
+        rc = SQLITE_OK;
+      } else if (rc == SQLITE_DONE) {
+        rc = SQLITE_OK;
+      }
+    }
+    sqlite3_finalize(s);
+    return rc;
+  }
+
+  // An empty database is ours to fill; one with other tables, or a kv of another shape, belongs to
+  // someone else and is not written into.
+  int check_schema(bool& is_empty, std::string& what) {
+    std::string tables;
+    int rc = query_text("SELECT count(*) FROM sqlite_master WHERE type = 'table'", tables);
+    if (rc != SQLITE_OK) return fail(rc, "reading the schema", what);
+    std::string columns;
+    rc = query_text("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('kv') ORDER BY cid)",
+                    columns);
+    if (rc != SQLITE_OK) return fail(rc, "reading the schema", what);
+    is_empty = tables == "0";
+    if (is_empty) return SQLITE_OK;
+    if (columns.empty()) {
+      what = "schema: no kv table, the file holds " + tables + " other table(s)";
+      return SQLITE_ERROR;
+    }
+    if (columns != "key,kind,int_value,text_value") {
+      what = "schema: kv has columns (" + columns + "), expected (key,kind,int_value,text_value)";
+      return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+  }
+
+  void bind_key(sqlite3_stmt* s, const std::string& key) {
+    // SQLITE_STATIC is safe: Use unbinds before the key can go away. The length keeps embedded NULs.
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  }
+
+  void log_failure(const std::string& action, const std::string& key) {
+    log->error("settings store " + in_quotes(path) + ": " + action + " " + in_quotes(key) + " failed: " + errmsg());
+  }
+
+  struct Row {
+    bool found = false;
+    bool is_int = false;
+    int i = 0;
+    std::string s;
+  };
+
+  static Row read_row(sqlite3_stmt* s, int first_col) {
+    Row r;
+    r.found = true;
+    r.is_int = sqlite3_column_int(s, first_col) == kKindInt;
+    if (r.is_int) {
+      // A value outside int range can only come from an outside edit; read it as no int at all.
+      sqlite3_int64 v = sqlite3_column_int64(s, first_col + 1);
+      if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) r.i = static_cast<int>(v);
+      r.s = std::to_string(r.i);
+    } else {
+      const unsigned char* t = sqlite3_column_text(s, first_col + 2);
+      if (t) r.s.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, first_col + 2)));
+    }
+    return r;
+  }
+
+  Row lookup(const std::string& key) {
+    Use use(get);
+    bind_key(get, key);
+    int rc = sqlite3_step(get);
+    if (rc == SQLITE_ROW) return read_row(get, 0);
+    if (rc != SQLITE_DONE) log_failure("reading", key);
+    return {};
+  }
+
+  bool exists(const std::string& key) {
+    Use use(has);
+    bind_key(has, key);
+    int rc = sqlite3_step(has);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) log_failure("reading", key);
+    return rc == SQLITE_ROW;
+  }
+
+  // Autocommit: the step is the whole transaction, so once it returns the write survives a kill.
+  void write(const std::string& key, const int* i, const std::string* s) {
+    Use use(put);
+    bind_key(put, key);
+    sqlite3_bind_int(put, 2, i ? kKindInt : kKindString);
+    if (i)
+      sqlite3_bind_int(put, 3, *i);
+    else
+      sqlite3_bind_text(put, 4, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+    if (sqlite3_step(put) != SQLITE_DONE) log_failure("writing", key);
+  }
+};
+
+namespace {
+
+// Picks `<path>.corrupt-<unix time>`, with a counter when that name is already taken.
+std::string aside_name(const std::string& path) {
+  std::string base = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  std::string name = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(name, ec) || std::filesystem::exists(name + "-wal", ec); ++n)
+    name = base + "-" + std::to_string(n);
+  return name;
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::open(const std::string& path, Log& log) {
+  assert(!path.empty() && "SqliteSettingsStore::open needs a file path; use MemorySettingsStore without a data folder");
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty() && !fs::exists(parent, ec)) {
+    fs::create_directories(parent, ec);
+    if (ec)
+      log.error("settings store " + in_quotes(path) + ": cannot create folder " + in_quotes(parent.string()) + ": " +
+                ec.message());
+  }
+
+  std::unique_ptr<SqliteSettingsStore> store(new SqliteSettingsStore());
+  store->path_ = path;
+  store->impl_ = std::make_unique<Impl>();
+  store->impl_->log = &log;
+
+  std::string what;
+  int rc = store->impl_->open(path, what);
+  if (rc == SQLITE_OK) return store;
+  store->impl_->abandon();
+
+  const std::string prefix = "settings store " + in_quotes(path) + ": ";
+  if (is_transient(rc)) {
+    log.error(prefix + what + "; left the file as it is and opened no store");
+    return nullptr;
+  }
+  if (!fs::is_regular_file(path, ec)) {
+    // Nothing of ours to move aside (a missing file, a folder): a fresh store would fail the same way.
+    log.error(prefix + what + "; no store could be created");
+    return nullptr;
+  }
+
+  // The damaged file is evidence and maybe recoverable progress: move it, WAL and all, never delete it.
+  std::string aside = aside_name(path);
+  fs::rename(path, aside, ec);
+  if (ec) {
+    log.error(prefix + what + "; could not move it aside to " + in_quotes(aside) + ": " + ec.message());
+    return nullptr;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (!fs::exists(path + suffix, ec)) continue;
+    fs::rename(path + suffix, aside + suffix, ec);
+    // A WAL left behind would be replayed into the fresh file; a stale -shm is only rebuilt.
+    if (ec && std::string(suffix) == "-wal") {
+      log.error(prefix + what + "; moved it to " + in_quotes(aside) + " but could not move its WAL: " + ec.message());
+      return nullptr;
+    }
+  }
+  log.error(prefix + what + "; moved the file aside to " + in_quotes(aside) + " and started a fresh store");
+
+  store->set_aside_ = aside;
+  store->impl_ = std::make_unique<Impl>();
+  store->impl_->log = &log;
+  rc = store->impl_->open(path, what);
+  if (rc != SQLITE_OK) {
+    store->impl_->abandon();
+    log.error(prefix + "fresh store failed too: " + what);
+    return nullptr;
+  }
+  return store;
+}
+
+SqliteSettingsStore::~SqliteSettingsStore() = default;
+
+int SqliteSettingsStore::get_int(const std::string& key) const {
+  Impl::Row r = impl_->lookup(key);
+  return r.is_int ? r.i : 0;
+}
+
+std::string SqliteSettingsStore::get_string(const std::string& key) const {
+  return impl_->lookup(key).s;
+}
+
+void SqliteSettingsStore::set_int(const std::string& key, int value) {
+  impl_->write(key, &value, nullptr);
+}
+
+void SqliteSettingsStore::set_string(const std::string& key, const std::string& value) {
+  impl_->write(key, nullptr, &value);
+}
+
+bool SqliteSettingsStore::has_key(const std::string& key) const {
+  return impl_->exists(key);
+}
+
+void SqliteSettingsStore::flush() {
+  // Commits already survive a crash of the process; copying the WAL into the main file with a
+  // sync makes them survive a power loss too.
+  Impl::Use use(impl_->checkpoint);
+  int rc = sqlite3_step(impl_->checkpoint);
+  if (rc != SQLITE_ROW) {
+    impl_->log->error("settings store " + in_quotes(path_) + ": flush failed: " + impl_->errmsg());
+  } else if (sqlite3_column_int(impl_->checkpoint, 0) != 0) {
+    impl_->log->error("settings store " + in_quotes(path_) + ": flush incomplete, another process kept the file busy");
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> SqliteSettingsStore::entries() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  sqlite3_stmt* s = impl_->all;
+  Impl::Use use(s);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const unsigned char* k = sqlite3_column_text(s, 0);
+    std::string key(k ? reinterpret_cast<const char*>(k) : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+    out.emplace_back(std::move(key), Impl::read_row(s, 1).s);
+  }
+  if (rc != SQLITE_DONE)
+    impl_->log->error("settings store " + in_quotes(path_) + ": listing entries failed: " + impl_->errmsg());
+  return out;
+}
+
+// [SECTION] RecordingSettingsStore
+
+void RecordingSettingsStore::set_int(const std::string& key, int value) {
+  events_.record("settings write", {{"key", key}, {"value", value}});
+  inner_.set_int(key, value);
+}
+
+void RecordingSettingsStore::set_string(const std::string& key, const std::string& value) {
+  events_.record("settings write", {{"key", key}, {"value", value}});
+  inner_.set_string(key, value);
+}
+
+void RecordingSettingsStore::flush() {
+  events_.record("settings flush");
+  inner_.flush();
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// The persistent key/value store of integers and strings that carries progress between scenes and runs.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+class EventLog;
+class Log;
+
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  virtual int get_int(const std::string& key) const = 0;             // 0 when missing or not an int
+  virtual std::string get_string(const std::string& key) const = 0;  // "" when missing
+  virtual void set_int(const std::string& key, int value) = 0;
+  virtual void set_string(const std::string& key, const std::string& value) = 0;
+  virtual bool has_key(const std::string& key) const = 0;
+  // Makes every write so far durable on disk (writes are already committed one by one).
+  virtual void flush() = 0;
+  // Every key with its value as text, sorted by key; for state dumps and tests.
+  virtual std::vector<std::pair<std::string, std::string>> entries() const = 0;
+};
+
+// Kept in memory only: for unit tests and for a runner started without a data folder.
+class MemorySettingsStore : public SettingsStore {
+ public:
+  int get_int(const std::string& key) const override;
+  std::string get_string(const std::string& key) const override;
+  void set_int(const std::string& key, int value) override;
+  void set_string(const std::string& key, const std::string& value) override;
+  bool has_key(const std::string& key) const override;
+  void flush() override {}
+  std::vector<std::pair<std::string, std::string>> entries() const override;
+
+ private:
+  struct Value {
+    bool is_int = true;
+    int i = 0;
+    std::string s;
+  };
+  std::vector<std::pair<std::string, Value>> values_;
+  const Value* find(const std::string& key) const;
+};
+
+// SQLite in WAL mode. Each write is its own committed transaction, so a killed process loses
+// nothing already written. A corrupt or unreadable file is renamed aside (never deleted), the
+// error is logged with the path, and a fresh store is started in its place.
+class SqliteSettingsStore : public SettingsStore {
+ public:
+  // Returns nullptr only when not even a fresh store can be created (the error is logged).
+  static std::unique_ptr<SqliteSettingsStore> open(const std::string& path, Log& log);
+  ~SqliteSettingsStore() override;
+
+  int get_int(const std::string& key) const override;
+  std::string get_string(const std::string& key) const override;
+  void set_int(const std::string& key, int value) override;
+  void set_string(const std::string& key, const std::string& value) override;
+  bool has_key(const std::string& key) const override;
+  void flush() override;
+  std::vector<std::pair<std::string, std::string>> entries() const override;
+
+  const std::string& path() const { return path_; }
+  // Where a corrupt file was moved to at open, empty when none was.
+  const std::string& set_aside_path() const { return set_aside_; }
+
+ private:
+  SqliteSettingsStore() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string path_;
+  std::string set_aside_;
+};
+
+// Records every write and flush into the event log, then forwards to the real store.
+class RecordingSettingsStore : public SettingsStore {
+ public:
+  RecordingSettingsStore(SettingsStore& inner, EventLog& events) : inner_(inner), events_(events) {}
+  int get_int(const std::string& key) const override { return inner_.get_int(key); }
+  std::string get_string(const std::string& key) const override { return inner_.get_string(key); }
+  void set_int(const std::string& key, int value) override;
+  void set_string(const std::string& key, const std::string& value) override;
+  bool has_key(const std::string& key) const override { return inner_.has_key(key); }
+  void flush() override;
+  std::vector<std::pair<std::string, std::string>> entries() const override { return inner_.entries(); }
+
+ private:
+  SettingsStore& inner_;
+  EventLog& events_;
+};
+
+}  // namespace platform
