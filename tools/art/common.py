@@ -197,8 +197,18 @@ class Part:
         self.bm = bmesh.new()
         self.mats = []
         self.uv = self.bm.loops.layers.uv.new("UVMap")
-        self.col = self.bm.loops.layers.float_color.new("Col")
+        # Per-vertex colours (the 3.4 exporter mis-indexes per-corner ones); shapes never share
+        # vertices, so each shape keeps its own colour.
+        self.col = self.bm.verts.layers.float_color.new("Col")
         self._colour = (1.0, 1.0, 1.0, 1.0)
+        self.deform = self.bm.verts.layers.deform.verify()
+        self.group = None  # vertex group (bone) index new vertices are bound to, for skins
+
+    def _v(self, co):
+        v = self.bm.verts.new(co)
+        if self.group is not None:
+            v[self.deform][self.group] = 1.0
+        return v
 
     def _mat_index(self, mat):
         # A plain colour goes into vertex colours of the shared palette material, so a node of
@@ -215,8 +225,8 @@ class Part:
     def _face(self, verts, mi, uvs=None):
         f = self.bm.faces.new(verts)
         f.material_index = mi
-        for loop in f.loops:
-            loop[self.col] = self._colour
+        for v in verts:
+            v[self.col] = self._colour
         if uvs is not None:
             for loop, uv in zip(f.loops, uvs):
                 loop[self.uv].uv = uv
@@ -231,7 +241,7 @@ class Part:
         for y, kx, kz in ((-sy, 1, 1), (sy, tx, tz)):
             for x, z in ((-sx, -sz), (sx, -sz), (sx, sz), (-sx, sz)):
                 corners.append(E(cx + x * kx, cy + y, cz + z * kz))
-        vs = [self.bm.verts.new(c) for c in corners]
+        vs = [self._v(c) for c in corners]
         mi = self._mat_index(mat)
         quads = [(0, 1, 2, 3), (4, 5, 6, 7), (0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7)]
         faces = []
@@ -260,7 +270,7 @@ class Part:
                     p = (cx + u * r, cy + t, cz + v * r)
                 else:
                     p = (cx + u * r, cy + v * r, cz + t)
-                ring.append(self.bm.verts.new(E(*p)))
+                ring.append(self._v(E(*p)))
         mi = self._mat_index(mat)
         faces = []
         for i in range(segments):
@@ -291,8 +301,8 @@ class Part:
         """A UV sphere (scaled per engine axis) for heads, knobs and lamp bulbs."""
         cx, cy, cz = center
         mi = self._mat_index(mat)
-        top = self.bm.verts.new(E(cx, cy + radius * scale[1], cz))
-        bottom = self.bm.verts.new(E(cx, cy - radius * scale[1], cz))
+        top = self._v(E(cx, cy + radius * scale[1], cz))
+        bottom = self._v(E(cx, cy - radius * scale[1], cz))
         rings_v = []
         for r in range(1, rings):
             phi = math.pi * r / rings
@@ -302,7 +312,7 @@ class Part:
                 x = math.sin(phi) * math.cos(th) * radius * scale[0]
                 z = math.sin(phi) * math.sin(th) * radius * scale[2]
                 y = math.cos(phi) * radius * scale[1]
-                ring.append(self.bm.verts.new(E(cx + x, cy + y, cz + z)))
+                ring.append(self._v(E(cx + x, cy + y, cz + z)))
             rings_v.append(ring)
         faces = []
         for s in range(segments):
@@ -316,11 +326,11 @@ class Part:
 
     def quad(self, corners, mat, uvs=((0, 0), (1, 0), (1, 1), (0, 1)), double=False):
         """A flat engine quad (decals, lines, posters); its normal faces where the corners wind."""
-        vs = [self.bm.verts.new(E(*c)) for c in corners]
+        vs = [self._v(E(*c)) for c in corners]
         mi = self._mat_index(mat)
         f = self._face(vs, mi, uvs)
         if double:
-            vs2 = [self.bm.verts.new(E(*c)) for c in reversed(corners)]
+            vs2 = [self._v(E(*c)) for c in reversed(corners)]
             self._face(vs2, mi, list(reversed(uvs)))
         return f
 
