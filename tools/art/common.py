@@ -182,6 +182,17 @@ def palette_material():
     return material("Palette", (1.0, 1.0, 1.0, 1.0), 0.65)
 
 
+def glass():
+    """Windows: nearly black base, their blue-grey from emission, so a paint colour override
+    (which multiplies every base colour) leaves them glass-coloured."""
+    return material("Glass", (0.02, 0.02, 0.025, 1.0), 0.1, 0.0, emit=(0.045, 0.07, 0.095, 1.0))
+
+
+def lamp(name, color, glow=0.35):
+    """An unlit lens or plate: colour from emission, dim, untouched by paint overrides."""
+    return material(name, (0.03, 0.03, 0.03, 1.0), 0.2, 0.0, emit=tuple(v * glow for v in color[:3]) + (1.0,))
+
+
 def lit(name, color, strength=1.0):
     """A lamp or light lens that glows: the lit state of head and rear lights."""
     c = tuple(min(1.0, v * strength) for v in color[:3]) + (1.0,)
@@ -254,8 +265,31 @@ class Part:
                             segments=1, affect="EDGES", clamp_overlap=True)
         return faces
 
+    def hexa(self, corners, mat, uv_scale=1.0):
+        """Any six-sided block from 8 engine corners: bottom 4 then top 4, in the same turn."""
+        pts = [E(*q) for q in corners]
+        vs = [self._v(q) for q in pts]
+        mi = self._mat_index(mat)
+        centre = sum(pts, Vector()) / 8
+        quads = [(0, 1, 2, 3), (4, 5, 6, 7), (0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7)]
+        faces = []
+        for q in quads:
+            if len({vs[i] for i in q}) < 4:
+                continue
+            faces.append(self._face([vs[i] for i in q], mi, self._project_uv([pts[i] for i in q], uv_scale)))
+        self._fix_normals(faces, centre)
+        return faces
+
+    def slab(self, x, y0, y1, zb, zt, mat, uv_scale=1.0, xc=0.0):
+        """A block of half-width x whose bottom spans zb=(z0, z1) at y0 and top zt=(z0, z1) at y1;
+        x may be a pair (bottom, top) half-widths. Builds noses, windscreens and sloped tails."""
+        xb, xt = (x, x) if not isinstance(x, tuple) else x
+        return self.hexa([(xc - xb, y0, zb[0]), (xc + xb, y0, zb[0]), (xc + xb, y0, zb[1]), (xc - xb, y0, zb[1]),
+                          (xc - xt, y1, zt[0]), (xc + xt, y1, zt[0]), (xc + xt, y1, zt[1]), (xc - xt, y1, zt[1])],
+                         mat, uv_scale)
+
     def cylinder(self, center, radius, length, axis, mat, segments=12, radius2=None, cap_mat=None,
-                 uv_scale=1.0, phase=0.0):
+                 uv_scale=1.0, phase=0.0, caps=True, inward=False):
         """A cylinder (or cone with radius2) along an engine axis 'x', 'y' or 'z'."""
         radius2 = radius if radius2 is None else radius2
         cx, cy, cz = center
@@ -278,12 +312,45 @@ class Part:
             uvs = [(i / segments * uv_scale, 0), (j / segments * uv_scale if j else uv_scale, 0),
                    (j / segments * uv_scale if j else uv_scale, 1), (i / segments * uv_scale, 1)]
             faces.append(self._face([ring0[i], ring0[j], ring1[j], ring1[i]], mi, uvs))
+        if inward:
+            for f in faces:
+                f.normal_update()
+                if (f.calc_center_median() - E(cx, cy, cz)).dot(f.normal) > 0:
+                    f.normal_flip()
+        if not caps:
+            return faces
         ci = self._mat_index(cap_mat if cap_mat is not None else mat)
         for ring in (ring0, ring1):
             uvs = [(0.5 + 0.5 * math.cos(2 * math.pi * i / segments), 0.5 + 0.5 * math.sin(2 * math.pi * i / segments))
                    for i in range(segments)]
             faces.append(self._face(list(ring), ci, uvs))
-        self._fix_normals(faces, E(cx, cy, cz))
+        self._fix_normals(faces[-2:], E(cx, cy, cz))
+        if not inward:
+            self._fix_normals(faces, E(cx, cy, cz))
+        return faces
+
+    def annulus(self, center, r_in, r_out, axis, facing, mat, segments=12):
+        """A flat ring at `center` across an engine axis, facing +1 or -1 along it (sidewalls)."""
+        cx, cy, cz = center
+        mi = self._mat_index(mat)
+        inner, outer = [], []
+        for i in range(segments):
+            a = 2 * math.pi * i / segments
+            u, v = math.cos(a), math.sin(a)
+            for ring, r in ((inner, r_in), (outer, r_out)):
+                p = {"x": (cx, cy + u * r, cz + v * r), "y": (cx + u * r, cy, cz + v * r),
+                     "z": (cx + u * r, cy + v * r, cz)}[axis]
+                ring.append(self._v(E(*p)))
+        ahead = {"x": (cx + facing, cy, cz), "y": (cx, cy + facing, cz), "z": (cx, cy, cz + facing)}[axis]
+        faces = []
+        for i in range(segments):
+            j = (i + 1) % segments
+            f = self._face([inner[i], inner[j], outer[j], outer[i]], mi,
+                           [(0, i / segments), (0, (i + 1) / segments), (1, (i + 1) / segments), (1, i / segments)])
+            f.normal_update()
+            if (E(*ahead) - E(cx, cy, cz)).dot(f.normal) < 0:
+                f.normal_flip()
+            faces.append(f)
         return faces
 
     def tube(self, points, radius, mat, segments=8):

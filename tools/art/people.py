@@ -284,4 +284,5 @@ def main():
         person(name, look)
 
 
-c.run(main)
+if __name__ == "__main__":
+    c.run(main)

@@ -69,4 +69,5 @@ def main():
     c.export("tools.glb")
 
 
-c.run(main)
+if __name__ == "__main__":
+    c.run(main)
