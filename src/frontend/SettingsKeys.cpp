@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/settings_store.h"
+#include "platform/services/settings_store.h"
 
 namespace SettingsKeys {
 
