@@ -20,7 +20,9 @@ void MainMenuIH::start() {
   platform::SettingsStore& store = e.store();
   if (store.get_int("IsFamily") == 0) {
     e.instantiate("Inhouse_Ads");
-    e.instantiate("Big");
+    // The full-screen ad outlives the menu, like the banner holder: leaving the menu shows it on
+    // the next screen, and the ad calls of every screen fall back to it. A later visit keeps it.
+    if (!e.find_any(ads::kBigAd)) e.dont_destroy_on_load(e.instantiate("Big"));
     platform::SceneObject* slots = e.find("2");
     for (size_t i = 0; i < 3; ++i) ads::set_child_active(slots, i, true);
   }

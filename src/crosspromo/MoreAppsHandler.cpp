@@ -71,12 +71,26 @@ bool contains(const std::vector<std::string>& list, const std::string& id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
 
+// Controllers alive now, oldest first. A holder that removes itself as a duplicate has created a
+// controller too; when that one goes, `instance` falls back to the newest one still alive.
+std::vector<MoreAppsHandler*>& live_controllers() {
+  static std::vector<MoreAppsHandler*> live;
+  return live;
+}
+
+// One line per run says the panel is off when no descriptor address is configured.
+struct OffNotice {
+  explicit OffNotice(platform::Engine&) {}
+  bool said = false;
+};
+
 }  // namespace
 
 // [SECTION] Lifecycle -----------------------------------------------------------------------------
 
 void MoreAppsHandler::awake() {
   instance = this;
+  live_controllers().push_back(this);
 }
 
 void MoreAppsHandler::start() {
@@ -88,7 +102,14 @@ void MoreAppsHandler::start() {
 }
 
 void MoreAppsHandler::on_destroy() {
-  if (instance == this) instance = nullptr;
+  auto& live = live_controllers();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  // Only the instance itself gives the place up, to the newest controller left.
+  if (instance == this) instance = live.empty() ? nullptr : live.back();
+}
+
+bool MoreAppsHandler::is_configured() const {
+  return !configFileUrl.empty();
 }
 
 void MoreAppsHandler::info(const std::string& text) const {
@@ -138,6 +159,13 @@ void MoreAppsHandler::checkForUpdates() {
 }
 
 platform::Sequence MoreAppsHandler::DownloadJsonDescriptor() {
+  if (!is_configured()) {
+    OffNotice& notice = engine().service<OffNotice>();
+    if (!notice.said)
+      engine().log().info(std::string("AppShelf: cross-promotion is off: ") + kDescriptorUrlKey + " is empty");
+    notice.said = true;
+    co_return;
+  }
   std::shared_ptr<platform::WebRequest> request = engine().web().get(configFileUrl);
   co_await platform::wait_request(request);
   if (!request->is_success()) {
@@ -193,7 +221,8 @@ std::string MoreAppsHandler::iconPath(int index) const {
 
 platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
   if (!_currentDesc) {
-    engine().log().error("AppShelf: desciptor is NULL");
+    // Switched off by configuration: said once at the start, not at every refresh.
+    if (is_configured()) engine().log().error("AppShelf: desciptor is NULL");
     co_return;
   }
   platform::Ref<platform::ListWidget> list = object()->get_component<platform::ListWidget>();

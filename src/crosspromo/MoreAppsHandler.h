@@ -95,6 +95,8 @@ class MoreAppsHandler : public platform::Behaviour {
   static std::optional<MoreAppsDescriptor> parseResponse(const std::string& json);
   static AppItem parseItem(const nlohmann::json& node);
 
+  // A descriptor address is set; without one nothing is requested and the panel stays empty.
+  bool is_configured() const;
   void checkForUpdates();
   platform::Sequence DownloadJsonDescriptor();
   platform::Sequence updateAppShelf(std::string responseJson);

@@ -318,6 +318,44 @@ TEST_F(MoreAppsTest, NetworkOffLogsTheErrorAndEveryCycleFindsNoDescriptor) {
   EXPECT_TRUE(server.targets().empty());
 }
 
+// No descriptor address (the default): nothing is asked of the network, one line says the panel
+// is off, and neither later controllers nor the holder's refreshes add lines.
+TEST_F(MoreAppsTest, WithoutAnAddressNothingIsRequestedAndOneLineSaysSo) {
+  MoreAppsHandler::instance = nullptr;
+  MoreAppsHandler::_updatesChecked = false;
+  run = std::make_unique<GameRun>(data_dir);
+  std::vector<MoreAppsHandler*> handlers;
+  for (int i = 0; i < 3; ++i) {
+    platform::SceneObject* panel = engine().create_object("MoreApps" + std::to_string(i));
+    panel->add_component<platform::ListWidget>();
+    handlers.push_back(panel->add_component<MoreAppsHandler>());
+  }
+  settle();
+  for (int i = 0; i < 3; ++i) cycle(handlers[static_cast<size_t>(i)]);
+  EXPECT_TRUE(server.targets().empty());
+  EXPECT_EQ(lines_starting("AppShelf: cross-promotion is off").size(), 1u);
+  for (const platform::LogLine& l : engine().log().lines()) EXPECT_NE(l.level, platform::LogLevel::Error) << l.text;
+}
+
+// A controller that goes (a duplicate holder removing itself) leaves the shared place to the
+// newest controller still alive, not empty; one that is not the instance leaves it alone.
+TEST_F(MoreAppsTest, InstanceFallsBackToTheNewestLiveController) {
+  MoreAppsHandler* live = start_run();
+  platform::SceneObject* dup = engine().create_object("Duplicate");
+  dup->add_component<platform::ListWidget>();
+  MoreAppsHandler* newer = dup->add_component<MoreAppsHandler>();
+  ASSERT_EQ(MoreAppsHandler::instance, newer);
+  engine().destroy(dup);
+  engine().step(kFrame);
+  EXPECT_EQ(MoreAppsHandler::instance, live);
+
+  platform::SceneObject* third = engine().create_object("Third");
+  MoreAppsHandler* latest = third->add_component<MoreAppsHandler>();
+  engine().destroy(live->object());
+  engine().step(kFrame);
+  EXPECT_EQ(MoreAppsHandler::instance, latest);
+}
+
 // parseResponse on its own: how each "Version" and list form reads.
 struct ParseCase {
   const char* name;
