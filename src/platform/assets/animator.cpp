@@ -23,6 +23,7 @@ bool Animator::GetBool(const std::string& name) const {
 }
 void Animator::SetTrigger(const std::string& name) {
   triggers_[name] = true;
+  cue(name);
   if (object()) engine().events().record("animator", {{"object", object()->path()}, {"trigger", name}});
 }
 void Animator::ResetTrigger(const std::string& name) {
@@ -40,6 +41,7 @@ float Animator::GetFloat(const std::string& name) const {
 }
 void Animator::Play(const std::string& state) {
   state_ = state;
+  cue(state);
   if (object()) engine().events().record("animator", {{"object", object()->path()}, {"play", state}});
 }
 const std::string& Animator::current_state() const {

@@ -1,5 +1,6 @@
 // Animation controllers: named flags, triggers and states that the game reads and writes.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,8 +11,9 @@
 
 namespace platform {
 
-// Animation controller: named bool flags and triggers, states played by name, an avatar.
-// No skeletal animation: the state machine is what the game logic reads and writes.
+// Animation controller: named bool flags and triggers, states played by name, an avatar. There
+// is no transition graph: the game's flags, triggers and states are read by the model renderers,
+// which pick the clips they show from them (see mesh_renderer.h).
 class Animator : public Component {
   TORVANE_TYPE(Animator)
  public:
@@ -26,15 +28,26 @@ class Animator : public Component {
   bool has_trigger(const std::string& name) const;
   void SetFloat(const std::string& name, float value);
   float GetFloat(const std::string& name) const;
+  bool has_float(const std::string& name) const { return float_values_.count(name) != 0; }
   void Play(const std::string& state);
   const std::string& current_state() const;  // layer 0
   void set_avatar(const std::string& a);
+  // The last state played or trigger fired, and a count that moves on with each, so a renderer
+  // sees a state played twice in a row as two cues.
+  const std::string& last_cue() const { return last_cue_; }
+  uint64_t cue_serial() const { return cue_serial_; }
 
  private:
   std::map<std::string, bool> bool_values_;
   std::map<std::string, float> float_values_;
   std::map<std::string, bool> triggers_;
   std::string state_;
+  std::string last_cue_;
+  uint64_t cue_serial_ = 0;
+  void cue(const std::string& name) {
+    last_cue_ = name;
+    ++cue_serial_;
+  }
 };
 
 }  // namespace platform

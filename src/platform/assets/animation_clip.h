@@ -1,0 +1,47 @@
+// Keyframed node animation as a model file stores it: channels of translation, rotation or scale
+// keys, each interpolated by step, linear or cubic spline, sampled into a pose.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace platform {
+
+// The local transform of one node.
+struct NodePose {
+  Vec3 translation{};
+  Quat rotation{};
+  Vec3 scale{1, 1, 1};
+};
+using Pose = std::vector<NodePose>;  // one entry per node of the model
+
+enum class Interpolation { Step, Linear, CubicSpline };
+enum class ChannelPath { Translation, Rotation, Scale };
+
+struct AnimationChannel {
+  int node = -1;
+  ChannelPath path = ChannelPath::Translation;
+  Interpolation interpolation = Interpolation::Linear;
+  std::vector<float> times;  // seconds, ascending
+  // Components per key: 3 (translation, scale) or 4 (rotation, x y z w). A cubic spline stores
+  // in-tangent, value and out-tangent for every key, in that order.
+  std::vector<float> values;
+
+  int width() const { return path == ChannelPath::Rotation ? 4 : 3; }
+};
+
+struct AnimationClip {
+  std::string name;
+  float duration = 0;  // seconds: the last key of any channel
+  std::vector<AnimationChannel> channels;
+
+  // Writes the animated values at `seconds` (clamped to the keys) into `pose`; nodes the clip
+  // does not animate keep what `pose` holds.
+  void sample(float seconds, Pose& pose) const;
+};
+
+// Per node: translation and scale interpolated, rotation along the shorter arc; w = 0 gives `from`.
+void blend_poses(const Pose& from, const Pose& to, float w, Pose& out);
+
+}  // namespace platform

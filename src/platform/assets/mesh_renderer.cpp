@@ -1,0 +1,207 @@
+// Model components; see mesh_renderer.h.
+#include "platform/assets/mesh_renderer.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/assets/animator.h"
+#include "platform/assets/model_cache.h"
+#include "platform/core/engine.h"
+
+namespace platform {
+namespace {
+
+// A text field checked against the model as the scene loader sets it, so a missing file or node
+// is reported like every other field fault ("file: object path: MeshRenderer.model: ...") while
+// the value is kept and the object goes on loading.
+void checked_text(TypeBuilder<MeshRenderer>& t, const char* name, std::string MeshRenderer::*member) {
+  FieldInfo f;
+  f.name = name;
+  f.type_name = "text";
+  f.set = [member](Component* c, const nlohmann::json& j, RefResolver&, std::string& e) {
+    if (!j.is_string()) {
+      e = "expected a text";
+      return false;
+    }
+    auto* r = static_cast<MeshRenderer*>(c);
+    r->*member = j.get<std::string>();
+    // Until the model is named, a node or texture cannot be checked; the model field checks both.
+    if (member != &MeshRenderer::model && r->model.empty()) return true;
+    return r->object() ? r->resolve(e) : true;
+  };
+  f.get = [member](const Component* c) { return nlohmann::json(static_cast<const MeshRenderer*>(c)->*member); };
+  t.info().fields.push_back(std::move(f));
+}
+
+bool one_of(const std::string& s, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (s == n) return true;
+  return false;
+}
+
+}  // namespace
+
+// [SECTION] MeshRenderer ----------------------------------------------------------------------
+
+void MeshRenderer::reflect(TypeBuilder<MeshRenderer>& t) {
+  checked_text(t, "model", &MeshRenderer::model);
+  checked_text(t, "node", &MeshRenderer::node);
+  checked_text(t, "texture", &MeshRenderer::texture);
+  t.field("color", &MeshRenderer::color)
+      .field("castShadows", &MeshRenderer::castShadows)
+      .field("crossFade", &MeshRenderer::crossFade);
+}
+TORVANE_REGISTER(MeshRenderer)
+
+bool MeshRenderer::resolve(std::string& error) {
+  if (resolved_once_ && resolved_model_ == model && resolved_node_ == node && resolved_texture_ == texture) {
+    if (!resolved_ok_) error = resolve_error_;
+    return resolved_ok_;
+  }
+  resolved_once_ = true;
+  resolved_model_ = model, resolved_node_ = node, resolved_texture_ = texture;
+  resolved_ok_ = false;
+  loaded_.reset();
+  root_ = -1;
+  texture_index_ = -1;
+  texture_file_.clear();
+  mats_.clear();
+  last_evaluated_ = -1;
+  playback_ = ClipPlayback{};
+  auto fail = [&](std::string why) {
+    resolve_error_ = std::move(why);
+    error = resolve_error_;
+    return false;
+  };
+  if (!object()) return fail("not on an object");
+  std::shared_ptr<const Model> m = engine().service<ModelCache>().get(model, resolve_error_);
+  if (!m) return fail(resolve_error_);
+  int root = -1;
+  if (!node.empty()) {
+    root = m->find_node(node);
+    if (root < 0) return fail("no node \"" + node + "\" in model \"" + model + "\"");
+  }
+  if (!texture.empty()) {
+    texture_index_ = m->find_texture(texture);
+    if (texture_index_ < 0) {
+      std::error_code ec;
+      std::string path = engine().asset_path("models/" + texture);
+      if (!std::filesystem::is_regular_file(path, ec))
+        return fail("no texture \"" + texture + "\" in model \"" + model + "\" nor a file " + path);
+      texture_file_ = path;
+    }
+  }
+  loaded_ = std::move(m);
+  root_ = root;
+  bounds_ = loaded_->bounds(root_);
+  resolved_ok_ = true;
+  resolve_error_.clear();
+  return true;
+}
+
+const std::vector<Mat4>& MeshRenderer::node_matrices(double now) {
+  std::string ignored;
+  if (!resolve(ignored)) {
+    mats_.clear();
+    return mats_;
+  }
+  if (now == last_evaluated_ && !mats_.empty()) return mats_;
+  last_evaluated_ = now;
+  const Model& m = *loaded_;
+  const Animator* animator = object()->get_component<Animator>();
+  if (m.clips.empty() || !animator || !animator->enabled()) {
+    if (mats_.empty()) m.node_matrices(m.rest_pose(), root_, mats_);
+    return mats_;
+  }
+  choose_clip(animator, now);
+  playback_.evaluate(m, now, pose_);
+  m.node_matrices(pose_, root_, mats_);
+  return mats_;
+}
+
+void MeshRenderer::joint_matrices(int node_index, std::vector<Mat4>& out) const {
+  out.clear();
+  if (!loaded_ || node_index < 0 || static_cast<size_t>(node_index) >= loaded_->nodes.size()) return;
+  loaded_->joint_matrices(loaded_->nodes[static_cast<size_t>(node_index)].skin, mats_, out);
+}
+
+std::string MeshRenderer::current_clip() const {
+  return playback_.clip() ? playback_.clip()->name : std::string();
+}
+
+void MeshRenderer::choose_clip(const Animator* animator, double now) {
+  // The state's clip, else the last played state's or fired trigger's (the door's "DoorOpenNow").
+  const Model& m = *loaded_;
+  const AnimationClip* clip = m.find_clip(animator->current_state());
+  if (!clip) clip = m.find_clip(animator->last_cue());
+  playback_.play(clip, false, now, crossFade);
+}
+
+// [SECTION] SkinnedMeshRenderer ----------------------------------------------------------------
+
+void SkinnedMeshRenderer::reflect(TypeBuilder<SkinnedMeshRenderer>& t) {
+  // model, node, color ... come from MeshRenderer.
+  t.field("runSpeed", &SkinnedMeshRenderer::runSpeed).field("walkSpeed", &SkinnedMeshRenderer::walkSpeed);
+}
+TORVANE_REGISTER(SkinnedMeshRenderer)
+
+void SkinnedMeshRenderer::choose_clip(const Animator* animator, double now) {
+  const Model& m = *loaded();
+
+  // How fast the object goes: what the controller says, or what the object did since last time.
+  const Vec3 p = object()->position();
+  if (last_time_ >= 0 && now > last_time_) {
+    const float dt = static_cast<float>(now - last_time_);
+    Vec3 d = p - last_position_;
+    d.y = 0;
+    // A jump of a metre in one frame is a placement (at a zone, a spawn point), not a walk.
+    const float measured = d.length() > 1.0f ? 0.0f : d.length() / dt;
+    const float k = 1 - std::exp(-dt / 0.15f);
+    speed_ += (measured - speed_) * k;
+  }
+  if (now != last_time_) last_position_ = p, last_time_ = now;
+  const float speed = animator->has_float("Speed") ? animator->GetFloat("Speed") : speed_;
+
+  auto available = [&](const std::string& name) { return m.find_clip(name) != nullptr; };
+  if (animator->cue_serial() != seen_character_cue_) {
+    seen_character_cue_ = animator->cue_serial();
+    const std::string& cue = animator->last_cue();
+    std::string clip;
+    if (available(cue))
+      clip = cue;
+    else if (one_of(cue, {"PickTool", "Sit_Interact", "UnscrewTire", "PaintOneTime", "StartLift", "StartLiftNewTyre",
+                          "OpenCarDoor"}) &&
+             available("Work"))
+      clip = "Work";
+    if (!clip.empty()) {
+      one_shot_ = clip;
+      one_shot_until_ = now + std::max(0.5f, m.find_clip(clip)->duration);
+    }
+  }
+  std::string want;
+  bool loop = true;
+  if (!one_shot_.empty() && now < one_shot_until_) {
+    want = one_shot_;
+    loop = false;
+  } else {
+    one_shot_.clear();
+    if (animator->GetBool("Celebrate"))
+      want = "Celebrate";
+    else if (animator->GetBool("Talk"))
+      want = "Talk";
+    else if (animator->GetBool("Spray") || animator->GetBool("Weld") || animator->GetBool("Busy") ||
+             animator->GetBool("TireScrew"))
+      want = "Work";
+    else if (speed >= runSpeed)
+      want = "Run";
+    else if (speed >= walkSpeed)
+      want = "Walk";
+    else
+      want = "Idle";
+  }
+  if (want == "Run" && !available(want)) want = "Walk";
+  if (!available(want)) want = "Idle";
+  playback_.play(m.find_clip(want), loop, now, crossFade);
+}
+
+}  // namespace platform

@@ -1,0 +1,391 @@
+// Models from glTF files: loading and axes, node look-up, bounds, skins, clips, the model
+// components in scenes and their clip playback. The files are written by the tests.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "assets/model_fixtures.h"
+#include "platform/assets/animator.h"
+#include "platform/assets/mesh_primitive.h"
+#include "platform/assets/mesh_renderer.h"
+#include "platform/assets/model_cache.h"
+#include "platform/assets/model_loader.h"
+#include "platform/core/engine.h"
+
+using namespace platform;
+
+namespace {
+
+struct AssetDir {
+  std::filesystem::path root;
+  AssetDir() {
+    char tmpl[] = "/tmp/torvane-models-XXXXXX";
+    root = mkdtemp(tmpl);
+    for (const char* d : {"scenes", "templates", "timelines", "models"}) std::filesystem::create_directories(root / d);
+  }
+  ~AssetDir() { std::filesystem::remove_all(root); }
+  void write(const std::string& rel, const std::string& text) const { std::ofstream(root / rel) << text; }
+  std::string path(const std::string& rel) const { return (root / rel).string(); }
+  EngineConfig config() const {
+    EngineConfig c;
+    c.asset_dir = root.string();
+    return c;
+  }
+};
+
+void expect_near(Vec3 a, Vec3 b, const char* what) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+  EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+// The skinned corner's place: the Tip joint's matrix on the vertex at its bind position.
+Vec3 skinned_tip(const Model& m, const Pose& pose) {
+  std::vector<Mat4> nodes, joints;
+  m.node_matrices(pose, -1, nodes);
+  m.joint_matrices(m.nodes[static_cast<size_t>(m.find_node("Triangle"))].skin, nodes, joints);
+  return joints.at(1).transform_point({0, 2, 0});
+}
+
+class SkinnedTriangle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing_gltf::write_skinned_triangle(dir.path("models/tri.glb")));
+    std::string error;
+    model = load_model_file(dir.path("models/tri.glb"), "tri.glb", error);
+    ASSERT_TRUE(model) << error;
+  }
+  AssetDir dir;
+  std::shared_ptr<Model> model;
+};
+
+}  // namespace
+
+// [SECTION] Loading ------------------------------------------------------------------------------
+
+TEST_F(SkinnedTriangle, NodesMeshesTextureAndClipLoad) {
+  const Model& m = *model;
+  EXPECT_EQ(m.find_node("Rig"), m.roots.at(0));
+  ASSERT_GE(m.find_node("Tip"), 0);
+  EXPECT_EQ(m.nodes[static_cast<size_t>(m.find_node("Tip"))].parent, m.find_node("Base"));
+  EXPECT_EQ(m.find_node("Nope"), -1);
+  EXPECT_EQ(m.find_node(""), -1);
+  EXPECT_EQ(m.triangle_count(), 2u);
+  EXPECT_EQ(m.triangle_count(m.find_node("Marker")), 1u);
+  ASSERT_EQ(m.textures.size(), 1u);
+  EXPECT_EQ(m.textures[0].name, "Checker");
+  EXPECT_EQ(m.find_texture("Checker"), 0);
+  ASSERT_GE(m.textures[0].encoded.size(), 8u);
+  EXPECT_EQ(m.textures[0].encoded[1], 'P');  // still a PNG: decoding is the renderer's
+  ASSERT_EQ(m.materials.size(), 1u);
+  EXPECT_EQ(m.materials[0].base_color_texture, 0);
+  EXPECT_FLOAT_EQ(m.materials[0].base_color.g, 0.5f);
+  ASSERT_NE(m.find_clip("Bend"), nullptr);
+  EXPECT_FLOAT_EQ(m.find_clip("Bend")->duration, 1.0f);
+}
+
+// glTF's right-handed x mirrors into the engine's left-handed one, and the triangle still faces
+// where its normal points (the renderer culls by winding).
+TEST_F(SkinnedTriangle, MirrorsXAndKeepsFacesOutward) {
+  const ModelPrimitive& p = model->meshes[1].primitives[0];
+  ASSERT_EQ(p.indices.size(), 3u);
+  Vec3 c[3];
+  for (int k = 0; k < 3; ++k) {
+    const float* q = p.vertices[p.indices[static_cast<size_t>(k)]].position;
+    c[k] = {q[0], q[1], q[2]};
+  }
+  expect_near(p.bounds.min, {-1, 0, 0}, "min");
+  expect_near(p.bounds.max, {0, 2, 0}, "max");
+  const float* n = p.vertices[0].normal;
+  EXPECT_GT(dot(cross(c[1] - c[0], c[2] - c[0]), Vec3{n[0], n[1], n[2]}), 0);
+  expect_near(model->nodes[static_cast<size_t>(model->find_node("Marker"))].rest.translation, {-2, 0, 0}, "marker");
+}
+
+TEST_F(SkinnedTriangle, BoundsOfSceneAndOfANodeAtItsOrigin) {
+  Bounds all = model->bounds();
+  expect_near(all.min, {-3, 0, 0}, "scene min");
+  expect_near(all.max, {0, 2, 0}, "scene max");
+  // The named node's own 2 m offset is dropped.
+  Bounds marker = model->bounds(model->find_node("Marker"));
+  expect_near(marker.min, {-1, 0, 0}, "marker min");
+  expect_near(marker.max, {0, 2, 0}, "marker max");
+}
+
+struct JointCase {
+  float t;
+  Vec3 tip;  // where the Tip-weighted corner goes, engine axes
+};
+
+class JointMatricesOverTime : public SkinnedTriangle, public ::testing::WithParamInterface<JointCase> {};
+
+// Tip turns +90 degrees about glTF's +z: its corner (0,2,0) swings towards glTF -x, which is
+// the engine's +x. Base never moves, so its joint matrix stays the identity.
+TEST_P(JointMatricesOverTime, FollowTheClip) {
+  const Model& m = *model;
+  Pose pose = m.rest_pose();
+  m.find_clip("Bend")->sample(GetParam().t, pose);
+  expect_near(skinned_tip(m, pose), GetParam().tip, "tip");
+  std::vector<Mat4> nodes, joints;
+  m.node_matrices(pose, -1, nodes);
+  m.joint_matrices(0, nodes, joints);
+  ASSERT_EQ(joints.size(), 2u);
+  EXPECT_TRUE(joints[0].approx(Mat4{}));
+  expect_near(joints[1].transform_point({0, 1, 0}), {0, 1, 0}, "pivot stays");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, JointMatricesOverTime,
+                         ::testing::Values(JointCase{0, {0, 2, 0}},
+                                           JointCase{0.5f, {std::sqrt(0.5f), 1 + std::sqrt(0.5f), 0}},
+                                           JointCase{1, {1, 1, 0}}, JointCase{2, {1, 1, 0}}),
+                         [](const auto& info) { return "t" + std::to_string(static_cast<int>(info.param.t * 10)); });
+
+struct BrokenFile {
+  const char* name;
+  std::string bytes;
+  const char* expect;
+};
+
+class BrokenModelFiles : public ::testing::TestWithParam<BrokenFile> {};
+
+TEST_P(BrokenModelFiles, FailWithAReason) {
+  AssetDir dir;
+  std::string path = dir.path("models/broken.glb");
+  if (!GetParam().bytes.empty()) std::ofstream(path, std::ios::binary) << GetParam().bytes;
+  std::string error;
+  EXPECT_EQ(load_model_file(path, "broken.glb", error), nullptr);
+  EXPECT_NE(error.find(GetParam().expect), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenModelFiles,
+                         ::testing::Values(BrokenFile{"Missing", "", "file not found"},
+                                           BrokenFile{"NotGltf", "hello, not a model", "not a glTF"},
+                                           BrokenFile{"TruncatedHeader", std::string("glTF\x02\0\0\0", 8),
+                                                      "not a glTF"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// [SECTION] Clip sampling ----------------------------------------------------------------------
+
+struct SampleCase {
+  const char* name;
+  Interpolation interpolation;
+  float t;
+  float x;
+};
+
+class ClipSampling : public ::testing::TestWithParam<SampleCase> {};
+
+// One channel from x = 0 at 0 s to x = 1 at 1 s; the cubic spline has flat tangents.
+TEST_P(ClipSampling, Interpolates) {
+  AnimationClip clip;
+  AnimationChannel c;
+  c.node = 0;
+  c.path = ChannelPath::Translation;
+  c.interpolation = GetParam().interpolation;
+  c.times = {0, 1};
+  c.values = c.interpolation == Interpolation::CubicSpline
+                 ? std::vector<float>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}
+                 : std::vector<float>{0, 0, 0, 1, 0, 0};
+  clip.channels.push_back(c);
+  clip.duration = 1;
+  Pose pose(1);
+  clip.sample(GetParam().t, pose);
+  EXPECT_NEAR(pose[0].translation.x, GetParam().x, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClipSampling,
+                         ::testing::Values(SampleCase{"StepHoldsFirst", Interpolation::Step, 0.9f, 0},
+                                           SampleCase{"StepAtSecondKey", Interpolation::Step, 1, 1},
+                                           SampleCase{"LinearHalf", Interpolation::Linear, 0.5f, 0.5f},
+                                           SampleCase{"LinearQuarter", Interpolation::Linear, 0.25f, 0.25f},
+                                           SampleCase{"CubicHalf", Interpolation::CubicSpline, 0.5f, 0.5f},
+                                           SampleCase{"CubicQuarterEasesIn", Interpolation::CubicSpline, 0.25f,
+                                                      0.15625f},
+                                           SampleCase{"BeforeFirstKey", Interpolation::Linear, -1, 0},
+                                           SampleCase{"AfterLastKey", Interpolation::CubicSpline, 3, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// [SECTION] Components in scenes -------------------------------------------------------------------
+
+namespace {
+
+std::string one_object_scene(const std::string& name, const std::string& renderer_json) {
+  return R"({"objects": [{"name": ")" + name + R"(", "components": [{"type": "MeshPrimitive", "shape": "box"}, )" +
+         renderer_json + "]}]}";
+}
+
+}  // namespace
+
+TEST_F(SkinnedTriangle, SceneObjectsShareOneLoadedModel) {
+  dir.write("scenes/S.json", R"({"objects": [
+    {"name": "A", "components": [{"type": "MeshRenderer", "model": "tri.glb"}]},
+    {"name": "B", "components": [{"type": "MeshRenderer", "model": "tri.glb", "node": "Marker"}]}]})");
+  Engine e(dir.config());
+  ASSERT_TRUE(e.load_scene_file(dir.path("scenes/S.json"), "S"));
+  EXPECT_TRUE(e.load_errors().empty()) << e.load_errors().front();
+  auto* a = e.find("A")->get_component<MeshRenderer>();
+  auto* b = e.find("B")->get_component<MeshRenderer>();
+  ASSERT_TRUE(a->loaded());
+  EXPECT_EQ(a->loaded(), b->loaded());
+  EXPECT_EQ(e.service<ModelCache>().size(), 1u);
+  EXPECT_EQ(b->root_node(), a->loaded()->find_node("Marker"));
+  expect_near(b->bounds().min, {-1, 0, 0}, "node bounds");
+  EXPECT_TRUE(b->castShadows);
+  EXPECT_FALSE(b->has_color_override());
+}
+
+struct MissingCase {
+  const char* name;
+  std::string renderer;
+  std::string expect;
+};
+
+class MissingModelParts : public ::testing::TestWithParam<MissingCase> {};
+
+// A missing file, node or texture is a load error naming file, object and field; the object is
+// still there with its primitive, and the scene runs.
+TEST_P(MissingModelParts, ReportTheirErrorAndTheSceneLoads) {
+  AssetDir dir;
+  ASSERT_TRUE(testing_gltf::write_skinned_triangle(dir.path("models/tri.glb")));
+  dir.write("scenes/S.json", one_object_scene("Broken", GetParam().renderer));
+  Engine e(dir.config());
+  ASSERT_TRUE(e.load_scene_file(dir.path("scenes/S.json"), "S"));
+  ASSERT_EQ(e.load_errors().size(), 1u);
+  const std::string& error = e.load_errors()[0];
+  EXPECT_EQ(error.rfind(dir.path("scenes/S.json") + ": Broken: ", 0), 0u) << error;
+  EXPECT_NE(error.find(GetParam().expect), std::string::npos) << error;
+  SceneObject* o = e.find("Broken");
+  ASSERT_NE(o, nullptr);
+  EXPECT_NE(o->get_component<MeshPrimitive>(), nullptr);
+  auto* r = o->get_component<MeshRenderer>();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->loaded(), nullptr);
+  EXPECT_TRUE(r->node_matrices(e.time()).empty());
+  e.step(1.0 / 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MissingModelParts,
+    ::testing::Values(MissingCase{"File", R"({"type": "MeshRenderer", "model": "nope.glb"})",
+                                  "MeshRenderer.model: model \"nope.glb\": file not found"},
+                      MissingCase{"Node", R"({"type": "MeshRenderer", "model": "tri.glb", "node": "Door"})",
+                                  "MeshRenderer.node: no node \"Door\" in model \"tri.glb\""},
+                      MissingCase{"Texture", R"({"type": "MeshRenderer", "model": "tri.glb", "texture": "rust.png"})",
+                                  "MeshRenderer.texture: no texture \"rust.png\""},
+                      MissingCase{"SkinnedFile", R"({"type": "SkinnedMeshRenderer", "model": "nope.glb"})",
+                                  "SkinnedMeshRenderer.model: model \"nope.glb\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// [SECTION] Clip playback ----------------------------------------------------------------------
+
+namespace {
+
+// A model whose clips are named as the characters' and parts' are; each moves "Body" to a
+// different height so the pose tells which clip shows.
+bool write_clip_model(const std::string& path) {
+  testing_gltf::GltfBuilder g;
+  const int pos = g.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, TINYGLTF_TYPE_VEC3, true);
+  const int mesh = g.mesh("M", {{"POSITION", pos}}, g.ushorts({0, 1, 2}, TINYGLTF_TYPE_SCALAR), -1);
+  const int body = g.node("Body");
+  g.node_at(body).mesh = mesh;
+  float y = 1;
+  for (const char* name : {"Idle", "Walk", "Run", "Work", "Talk", "Celebrate", "DoorOpen"}) {
+    g.clip(name, body, "translation", {0, 1}, {0, y, 0, 0, y + 0.5f, 0});
+    y += 1;
+  }
+  return g.write_glb(path);
+}
+
+}  // namespace
+
+class ClipChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(write_clip_model(dir.path("models/clips.glb")));
+    dir.write("scenes/S.json", R"({"objects": [
+      {"name": "Mechanic", "components": [{"type": "Animator"},
+         {"type": "SkinnedMeshRenderer", "model": "clips.glb", "crossFade": 0.2}]},
+      {"name": "Door", "components": [{"type": "Animator", "defaultState": "DoorIdle"},
+         {"type": "MeshRenderer", "model": "clips.glb"}]}]})");
+    engine = std::make_unique<Engine>(dir.config());
+    ASSERT_TRUE(engine->load_scene_file(dir.path("scenes/S.json"), "S"));
+    ASSERT_TRUE(engine->load_errors().empty()) << engine->load_errors().front();
+    mechanic = engine->find("Mechanic")->get_component<SkinnedMeshRenderer>();
+    animator = engine->find("Mechanic")->get_component<Animator>();
+    door = engine->find("Door")->get_component<MeshRenderer>();
+  }
+  std::string clip_at(MeshRenderer* r, double t) {
+    r->node_matrices(t);
+    return r->current_clip();
+  }
+  AssetDir dir;
+  std::unique_ptr<Engine> engine;
+  SkinnedMeshRenderer* mechanic = nullptr;
+  MeshRenderer* door = nullptr;
+  Animator* animator = nullptr;
+};
+
+TEST_F(ClipChoice, CharacterFollowsSpeedAndFlags) {
+  struct Step {
+    const char* what;
+    std::function<void(Animator&)> set;
+    const char* clip;
+  };
+  const std::vector<Step> steps = {
+      {"standing", [](Animator& a) { a.SetFloat("Speed", 0); }, "Idle"},
+      {"walking", [](Animator& a) { a.SetFloat("Speed", 2); }, "Walk"},
+      {"running", [](Animator& a) { a.SetFloat("Speed", 5); }, "Run"},
+      {"spraying", [](Animator& a) { a.SetBool("Spray", true); }, "Work"},
+      {"done", [](Animator& a) { a.SetBool("Spray", false), a.SetFloat("Speed", 0); }, "Idle"},
+      {"talking", [](Animator& a) { a.SetBool("Talk", true); }, "Talk"},
+      {"celebrating", [](Animator& a) { a.SetBool("Talk", false), a.SetBool("Celebrate", true); }, "Celebrate"},
+  };
+  double t = 0;
+  for (const Step& s : steps) {
+    s.set(*animator);
+    t += 1;
+    EXPECT_EQ(clip_at(mechanic, t), s.clip) << s.what;
+  }
+}
+
+TEST_F(ClipChoice, WorkStatePlaysOnceThenBackToIdle) {
+  EXPECT_EQ(clip_at(mechanic, 0), "Idle");
+  animator->Play("PickTool");  // the model has no "PickTool": a work state plays "Work"
+  EXPECT_EQ(clip_at(mechanic, 0.1), "Work");
+  EXPECT_EQ(clip_at(mechanic, 0.9), "Work");
+  EXPECT_EQ(clip_at(mechanic, 1.2), "Idle");
+  animator->Play("Celebrate");  // a state with a clip of its own plays it
+  EXPECT_EQ(clip_at(mechanic, 1.3), "Celebrate");
+}
+
+// Right after a change the pose lies between the two clips' poses, then settles on the new one.
+TEST_F(ClipChoice, ChangesCrossFade) {
+  const int body = mechanic->node_matrices(0).empty() ? -1 : mechanic->loaded()->find_node("Body");
+  ASSERT_GE(body, 0);
+  auto height = [&](double t) { return mechanic->node_matrices(t)[static_cast<size_t>(body)].translation_part().y; };
+  EXPECT_NEAR(height(0), 1, 1e-4);        // Idle: from 1 m, half a metre a second
+  animator->SetFloat("Speed", 2);         // Walk: from 2 m
+  EXPECT_NEAR(height(0.1), 1.05, 1e-3);   // the change is seen here: the fade starts on Idle
+  EXPECT_NEAR(height(0.2), 1.575, 1e-3);  // half way: Idle at 1.1, Walk at 2.05
+  EXPECT_NEAR(height(0.5), 2.2, 1e-3);    // fade over: Walk alone, 0.4 s in
+}
+
+TEST_F(ClipChoice, TimeScaleZeroFreezesThePose) {
+  animator->SetFloat("Speed", 2);
+  engine->step(1.0 / 60);
+  const float before = mechanic->node_matrices(engine->time())[0].translation_part().y;
+  engine->set_time_scale(0);
+  for (int i = 0; i < 30; ++i) engine->step(1.0 / 60);
+  EXPECT_FLOAT_EQ(mechanic->node_matrices(engine->time())[0].translation_part().y, before);
+}
+
+TEST_F(ClipChoice, DoorPlaysItsStateOnceAndStaysOpen) {
+  EXPECT_EQ(clip_at(door, 0), "");  // "DoorIdle" has no clip: the rest pose
+  animator = engine->find("Door")->get_component<Animator>();
+  animator->SetTrigger("DoorOpenNow");
+  animator->Play("DoorOpen");
+  EXPECT_EQ(clip_at(door, 1), "DoorOpen");
+  // DoorOpen is the 7th clip: from 7 to 7.5 m; held at its end long after.
+  EXPECT_NEAR(door->node_matrices(10)[0].translation_part().y, 7.5f, 1e-4);
+}
