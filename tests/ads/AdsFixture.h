@@ -2,6 +2,7 @@
 // records the analytics hits, and helpers to load small scenes written by the test.
 #pragma once
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -107,8 +108,13 @@ class AdsTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                               ("torvane-ads-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+  // mkdtemp: a name made of the clock seed and the fixture's address repeats across the parallel
+  // processes of one run (the sanitizer build lays fixtures out alike), and two tests would share it.
+  static std::filesystem::path make_dir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "torvane-ads-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed for " << tmpl;
+    return tmpl;
+  }
+  std::filesystem::path dir_ = make_dir();
   int scene_count_ = 0;
 };

@@ -102,7 +102,9 @@ TEST(ToDoList, MoveDeleteAndReload) {
 }
 
 TEST(ToDoList, FileKeepsItemsAndNoCredentials) {
-  const auto path = (std::filesystem::temp_directory_path() / "torvane-todo-test.json").string();
+  char tmpl[] = "/tmp/torvane-todo-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/list.json";
   ToDoList list = list_of({{State::Done, "A"}, {State::UnChecked, "B"}});
   list.login = true;
   list.loginData = {"ops", ToDoList::hash_password("s3cret")};
@@ -116,7 +118,7 @@ TEST(ToDoList, FileKeepsItemsAndNoCredentials) {
   auto loaded = ToDoList::load_file(path, error);
   ASSERT_TRUE(loaded) << error;
   EXPECT_EQ(loaded->to_json(), list.to_json());
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(tmpl);
 }
 
 TEST(ToDoList, TextThatIsNotUtf8IsNotSavedAndTheFileStays) {
