@@ -8,6 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/script_commands.h"
 #include "platform/services/device.h"
+#include "presentation/SightLine.h"
 
 using platform::Quat;
 using platform::Vec3;
@@ -38,6 +39,10 @@ void OrbitCamera::reflect(platform::TypeBuilder<OrbitCamera>& t) {
   t.field("Distance", &OrbitCamera::Distance);
   t.field("Height", &OrbitCamera::Height);
   t.field("Side", &OrbitCamera::Side);
+  t.field("m_CameraRadius", &OrbitCamera::m_CameraRadius);
+  t.field("m_ReturnSpeed", &OrbitCamera::m_ReturnSpeed);
+  t.field("m_MinDistance", &OrbitCamera::m_MinDistance);
+  t.field("m_FloorHeight", &OrbitCamera::m_FloorHeight);
 }
 TORVANE_REGISTER(OrbitCamera)
 
@@ -210,10 +215,52 @@ void OrbitCamera::read_turn_input() {
   }
 }
 
+// While the camera is held in front of scenery, the rig's follow rule runs on the offset the
+// camera would have without it, so letting go returns to exactly the rig's position.
 void OrbitCamera::FollowTarget(float deltaTime) {
   if (!m_Target) return;
-  const float k = platform::clamp01(m_MoveSpeed * deltaTime);
+  // The first follow puts the rig on its target, so a level opens looking at the mechanic
+  // wherever its bay is, instead of flying there from the rig's place in the scene.
+  const float k = placed_ ? platform::clamp01(m_MoveSpeed * deltaTime) : 1.0f;
+  placed_ = true;
   platform::SceneObject& rig = *object();
   rig.set_position(platform::lerp(rig.position(), m_Target->position(), k));
-  if (m_Cam) m_Cam->set_local_position(platform::lerp(m_Cam->local_position(), Vec3{Side, -Height, -Distance}, k));
+  if (!m_Cam) return;
+  const Vec3 from = pulled_ < 0 ? m_Cam->local_position() : free_offset_;
+  free_offset_ = platform::lerp(from, Vec3{Side, -Height, -Distance}, k);
+  m_Cam->set_local_position(free_offset_);
+  if (pulled_ >= 0) keep_in_view(0);
+}
+
+void OrbitCamera::late_update() {
+  TargetFollower::late_update();
+  keep_in_view(static_cast<float>(engine().delta_time()));
+}
+
+void OrbitCamera::keep_in_view(float deltaTime) {
+  if (!m_Cam || !m_Pivot) return;
+  if (pulled_ < 0) free_offset_ = m_Cam->local_position();
+  m_Cam->set_local_position(free_offset_);
+  const Vec3 pivot = m_Pivot->position();
+  const Vec3 wanted = m_Cam->position();
+  const float full = (wanted - pivot).length();
+  if (full < 1e-4f) return;
+
+  float allowed = full;
+  if (auto hit = presentation::first_solid_hit(engine(), pivot, wanted, m_CameraRadius, m_Target))
+    allowed = std::min(allowed, std::max(*hit, m_MinDistance));
+  // The tilt may swing the camera under the pivot: stop where the line meets the floor.
+  const float lowest = m_FloorHeight + m_CameraRadius;
+  if (wanted.y < lowest && pivot.y > lowest)
+    allowed = std::min(allowed, full * (pivot.y - lowest) / (pivot.y - wanted.y));
+
+  if (pulled_ < 0 || allowed < pulled_)
+    pulled_ = allowed;  // in at once: the view is never blocked
+  else
+    pulled_ = std::min(allowed, pulled_ + m_ReturnSpeed * deltaTime);
+  if (pulled_ >= full - 1e-4f) {
+    pulled_ = -1;
+    return;
+  }
+  m_Cam->set_local_position(free_offset_ * (pulled_ / full));
 }

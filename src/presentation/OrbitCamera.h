@@ -37,10 +37,19 @@ class OrbitCamera : public PivotBasedRigCamera {
   float Height = 0;
   float Side = 0;
 
+  // Keeping the player in view, on top of the rig's own rules: when solid scenery stands between
+  // the pivot and the camera, the camera comes in in front of it at once and goes back out at
+  // m_ReturnSpeed; it never goes below m_FloorHeight + m_CameraRadius.
+  float m_CameraRadius = 0.25f;  // metres kept clear around the camera
+  float m_ReturnSpeed = 4;       // metres per second, going back out
+  float m_MinDistance = 0.6f;    // metres from the pivot, however close the scenery
+  float m_FloorHeight = -1000;   // metres; far below by default, so a rig without a floor is free
+
   void awake() override;
   void on_enable() override;
   void on_disable() override;
   void update() override;
+  void late_update() override;
 
  protected:
   void FollowTarget(float deltaTime) override;
@@ -48,4 +57,9 @@ class OrbitCamera : public PivotBasedRigCamera {
  private:
   void HandleRotationMovement();
   void read_turn_input();
+  void keep_in_view(float deltaTime);
+
+  platform::Vec3 free_offset_;  // the camera's local position by the rig's rules alone
+  float pulled_ = -1;           // distance from the pivot the camera is held at; < 0: not held
+  bool placed_ = false;         // the rig has been put on its target once
 };

@@ -7,7 +7,9 @@
 #include "platform/core/engine.h"
 #include "platform/core/script_commands.h"
 #include "platform/services/device.h"
+#include "platform/physics/collider.h"
 #include "presentation/OrbitCamera.h"
+#include "presentation/SightLine.h"
 
 namespace {
 
@@ -179,6 +181,50 @@ TEST_F(OrbitCameraRig, FocusModeLooksAtTheFocusTargetAndTurnsThePlayer) {
   EXPECT_NEAR(platform::delta_angle(0, rig->child(0)->local_euler_angles().x), 10, 1e-2);
   EXPECT_NEAR(platform::delta_angle(player->euler_angles().y, rig->euler_angles().y), 0, 0.5);
   EXPECT_NEAR(player->euler_angles().x, 0, 1e-3);
+}
+
+// [SECTION] Keeping the player in view ---------------------------------------------------------
+
+class OrbitCameraInView : public OrbitCameraRig {
+ protected:
+  // A solid wall across the line from the pivot to the camera, 4 m behind the player.
+  platform::SceneObject* Wall() {
+    platform::SceneObject* wall = engine.create_object("Wall");
+    wall->set_position({0, 2.5f, 6});
+    auto* box = wall->add_component<platform::BoxCollider>();
+    box->size = {10, 5, 0.4f};
+    return wall;
+  }
+  float CameraDistance() { return (cam->m_Cam->position() - cam->m_Pivot->position()).length(); }
+  bool SightClear() { return !presentation::first_solid_hit(engine, cam->m_Pivot->position(), cam->m_Cam->position()); }
+};
+
+TEST_F(OrbitCameraInView, PullsInInFrontOfAWallAndReturnsSmoothly) {
+  step(120);  // the rig has caught up with the player
+  const float free_distance = CameraDistance();
+  platform::SceneObject* wall = Wall();
+  step();
+  EXPECT_TRUE(SightClear());
+  EXPECT_LT(CameraDistance(), free_distance - 2);
+  EXPECT_GT(cam->m_Cam->position().z, 6.2f);  // on the player's side of the wall
+
+  wall->set_active(false);
+  step();
+  const float one_frame_later = CameraDistance();
+  EXPECT_LT(one_frame_later, free_distance - 1);  // no jump back out
+  step(120);
+  EXPECT_NEAR(CameraDistance(), free_distance, 1e-3);
+  EXPECT_NEAR((cam->m_Cam->local_position() - Vec3{0, 1, -6}).length(), 0, 1e-3);  // the rig's own offset
+}
+
+TEST_F(OrbitCameraInView, LowestTiltKeepsTheCameraAboveTheFloor) {
+  step(120);
+  touch(900, {0, 80}, TouchPhase::Moved);  // dragging up: towards the lowest tilt
+  for (int i = 0; i < 30; ++i) {
+    step();
+    ASSERT_GE(cam->m_Cam->position().y, cam->m_FloorHeight + cam->m_CameraRadius - 1e-3);
+  }
+  EXPECT_EQ(cam->m_TiltAngle, -45);  // the rig's tilt rule is unchanged
 }
 
 }  // namespace
