@@ -15,6 +15,7 @@
 #include "platform/services/settings_store.h"
 #include "platform/services/web.h"
 #include "platform/ui/ui.h"
+#include "presentation/SightLine.h"
 
 namespace app {
 using namespace platform;
@@ -84,6 +85,20 @@ bool parse_frames(const std::string& s, long& out, std::string& error) {
   }
   return true;
 }
+
+// A finite number for positions, tolerances and axis values: the whole word, within [lo, hi].
+bool parse_number(const std::string& s, double lo, double hi, double& out, std::string& error) {
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  if (ec != std::errc() || ptr != end || !std::isfinite(out) || out < lo || out > hi) {
+    std::ostringstream range;
+    range << lo << " to " << hi;
+    error = "expected a number from " + range.str() + ", got \"" + s + "\"";
+    return false;
+  }
+  return true;
+}
+constexpr double kFarAway = 1e6;  // metres: any position in a scene is nearer
 
 // JSON as text for messages; a value that is not UTF-8 shows replacement characters instead of throwing.
 std::string show(const nlohmann::json& j) {
@@ -417,6 +432,59 @@ bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string
     // Back to where the player stood before the first enter: outside every zone it entered.
     player->set_position(has_saved_position_ ? saved_position_ : player->position() + Vec3{0, -1000, 0});
     has_saved_position_ = false;
+    return true;
+  }
+  if (cmd == "move") {
+    // The joystick held at (X, Z) for that long, as the player's thumb would (or the arrow keys).
+    if (!need(3)) return false;
+    double x = 0, z = 0, s = 0;
+    if (!parse_number(w[1], -1, 1, x, error) || !parse_number(w[2], -1, 1, z, error) || !parse_seconds(w[3], s, error))
+      return false;
+    auto& axes = engine_.input().axes;
+    axes["Horizontal"] = static_cast<float>(x);
+    axes["Vertical"] = static_cast<float>(z);
+    const bool ran = frames(std::lround(s / kFrame));
+    axes["Horizontal"] = axes["Vertical"] = 0;
+    if (!ran) return hit_limit_ || engine_.device().quit_requested();
+    return check_load_errors();
+  }
+  if (cmd == "expect-position") {
+    if (!need(5)) return false;
+    SceneObject* o = resolve_target(w[1], error);
+    if (!o) return false;
+    double c[3], tol = 0;
+    for (int i = 0; i < 3; ++i)
+      if (!parse_number(w[2 + i], -kFarAway, kFarAway, c[i], error)) return false;
+    if (!parse_number(w[5], 0, kFarAway, tol, error)) return false;
+    const Vec3 want{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])};
+    const Vec3 got = o->position();
+    const float off = (got - want).length();
+    if (off > tol) {
+      std::ostringstream msg;
+      msg << o->path() << " is at (" << got.x << ", " << got.y << ", " << got.z << "), " << off << " m away";
+      return error = msg.str(), false;
+    }
+    return true;
+  }
+  if (cmd == "expect-in-view") {
+    if (!need(2)) return false;
+    bool want;
+    if (!parse_bool(w[2], want)) return error = "expected true or false", false;
+    SceneObject* o = resolve_target(w[1], error);
+    if (!o) return false;
+    Camera* camera = presentation::active_camera(engine_);
+    if (!camera) return error = "no active camera", false;
+    const Vec3 centre = presentation::bounds_centre(*o);
+    const bool framed = o->active_in_hierarchy() && presentation::projects_into_view(engine_, *camera, centre);
+    const bool hidden = framed && presentation::first_solid_hit(engine_, camera->object()->position(), centre, 0, o);
+    const bool got = framed && !hidden;
+    if (got != want)
+      return error = o->path() +
+                     (got      ? " is in view of "
+                      : hidden ? " is hidden from "
+                               : " is out of the frame of ") +
+                     camera->object()->path(),
+             false;
     return true;
   }
   if (cmd == "gui-click") {

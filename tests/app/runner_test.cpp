@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCase{"IncludeNameTooLong", kLongInclude, "File name too long"},
         FailingCase{"IncludeFolder", "include /", "/: not a readable file"},
         FailingCase{"IncludeMissing", "include nope.txt", "nope.txt: not a readable file"},
+        FailingCase{"MoveAxisOutOfRange", "move 2 0 1", "expected a number from -1 to 1, got \"2\""},
+        FailingCase{"MoveSecondsMissing", "move 0 1", "needs 3 arguments"},
+        FailingCase{"PositionOff", "expect-position Canvas/Label 500 0 0 0.5", "m away"},
+        FailingCase{"InViewWrong", "expect-in-view Canvas/Label false", "Canvas/Label is in view of Main Camera"},
         FailingCase{"ExpectFieldNotUtf8", "expect-field EngineTestProbe.counter \"\xff\xfe\"", "got 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 

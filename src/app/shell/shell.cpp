@@ -155,6 +155,7 @@ struct DesktopShell::Impl {
   void fill_input(double dt, bool modal);
   void apply_screen_settings();
   void handle_escape();
+  void toggle_fullscreen();
   void run_control(bool down);
   void draw_minimap_overlay();
   void draw_stats_overlay();
@@ -198,6 +199,7 @@ bool DesktopShell::Impl::open(std::string& error) {
   SDL_GL_SetSwapInterval(settings.get_bool("shell.vsync", true) ? 1 : 0);
   cap_fps = settings.get_double("shell.max_fps", 60);
   show_stats = settings.get_bool("shell.show_stats", false);
+  if (settings.get_bool("shell.fullscreen", false)) toggle_fullscreen();
   float ddpi = 0;
   if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) dpi = ddpi;
 
@@ -232,6 +234,14 @@ bool DesktopShell::Impl::open(std::string& error) {
                     (renderer_name ? renderer_name : "an unknown GL renderer"));
   started = Clock::now();
   return true;
+}
+
+// Fullscreen on the desktop's own mode, so switching never changes the monitor's resolution; the
+// size change that follows lays the screens out again.
+void DesktopShell::Impl::toggle_fullscreen() {
+  const bool on = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    engine.log().info(std::string("shell: fullscreen unavailable (") + SDL_GetError() + ")");
 }
 
 void DesktopShell::Impl::load_fonts() {
@@ -353,6 +363,9 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       keyboard.key_down(name);
       keys_down.insert(name);
       if (e.key.keysym.sym == SDLK_F3) show_stats = !show_stats;
+      if (e.key.keysym.sym == SDLK_F11 ||
+          ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
+        toggle_fullscreen();
       if (e.key.keysym.sym == SDLK_ESCAPE) {
         if (modal)
           ServiceOverlays::dismiss_top(engine);  // the back key closes a popup or an ad view first
