@@ -11,8 +11,13 @@ TORVANE_REGISTER(InHouseAdClose)
 
 // Runs only while the ad is up (this object lives inside the panel). The hosts keep the back key
 // from the game while one of their own views (a popup, a network ad) sits above this one.
+void InHouseAdClose::on_enable() {
+  armed_ = false;
+}
+
 void InHouseAdClose::update() {
-  if (engine().input().get_key_down("escape")) Close();
+  if (armed_ && engine().input().get_key_down("escape")) Close();
+  armed_ = true;
 }
 
 void InHouseAdClose::Close() {

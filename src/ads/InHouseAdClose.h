@@ -9,6 +9,12 @@ class InHouseAdClose : public platform::Behaviour {
   // The panel to hide; empty means this object's parent.
   platform::Ref<platform::SceneObject> panel;
 
+  void on_enable() override;
   void update() override;
   void Close();
+
+ private:
+  // The press that brought the ad up (the back key opening the pause dialog, which asks for an
+  // ad) is still down in that frame; only a later press closes it.
+  bool armed_ = false;
 };

@@ -66,12 +66,21 @@ void draw_popup(platform::NativePopup& popups, const FontSet& fonts) {
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 140));
   ImGui::Begin("##popup_dim", nullptr, kPanel);
   const float w = std::min(vp->Size.x * 0.8f, 560.0f);
-  ImGui::SetCursorScreenPos({vp->Pos.x + (vp->Size.x - w) * 0.5f, vp->Pos.y + vp->Size.y * 0.28f});
+  // Sized to its text: a child of height 0 would reach down to the bottom of the screen.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float wrap = w - style.WindowPadding.x * 2;
+  ImGui::PushFont(fonts.pick(30));
+  const float title_h = ImGui::CalcTextSize(p.title.c_str(), nullptr, false, wrap).y;
+  ImGui::PopFont();
+  ImGui::PushFont(fonts.pick(18));
+  const float message_h = ImGui::CalcTextSize(p.message.c_str(), nullptr, false, wrap).y;
+  ImGui::PopFont();
+  const float h = style.WindowPadding.y * 2 + title_h + message_h + 36 + style.ItemSpacing.y * 6;
+  ImGui::SetCursorScreenPos({vp->Pos.x + (vp->Size.x - w) * 0.5f, vp->Pos.y + (vp->Size.y - h) * 0.4f});
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(245, 245, 247, 255));
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(20, 20, 24, 255));
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10);
-  ImGui::BeginChild("##popup", {w, 0}, false,
-                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_AlwaysUseWindowPadding);
+  ImGui::BeginChild("##popup", {w, h}, false, ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
   ImGui::PushFont(fonts.pick(30));
   ImGui::TextWrapped("%s", p.title.c_str());
   ImGui::PopFont();
@@ -101,26 +110,37 @@ void draw_popup(platform::NativePopup& popups, const FontSet& fonts) {
 
 }  // namespace
 
-bool ServiceOverlays::is_modal(platform::Engine& e) {
-  if (e.has_service<platform::AdMediation>() && e.service<platform::AdMediation>().is_showing()) return true;
-  if (e.has_service<platform::NativePopup>() && e.service<platform::NativePopup>().is_open()) return true;
-  return false;
+ServiceOverlays::Modal ServiceOverlays::top(platform::Engine& e) {
+  if (e.has_service<platform::AdMediation>() && e.service<platform::AdMediation>().is_showing()) return Modal::AdView;
+  if (e.has_service<platform::NativePopup>() && e.service<platform::NativePopup>().is_open()) return Modal::Popup;
+  return Modal::None;
 }
 
 void ServiceOverlays::dismiss_top(platform::Engine& e) {
-  if (e.has_service<platform::NativePopup>() && e.service<platform::NativePopup>().close()) return;
-  if (e.has_service<platform::AdMediation>()) e.service<platform::AdMediation>().close();
+  switch (top(e)) {
+    case Modal::AdView:
+      e.service<platform::AdMediation>().close();
+      break;
+    case Modal::Popup:
+      e.service<platform::NativePopup>().close();
+      break;
+    case Modal::None:
+      break;
+  }
 }
 
 void ServiceOverlays::draw(platform::Engine& engine, const FontSet& fonts, double now) {
   if (engine.has_service<platform::AdMob>()) draw_banners(engine.service<platform::AdMob>(), fonts);
-  if (engine.has_service<platform::NativePopup>()) {
-    auto& popups = engine.service<platform::NativePopup>();
-    if (popups.is_open()) draw_popup(popups, fonts);
-  }
-  if (engine.has_service<platform::AdMediation>()) {
-    auto& ads = engine.service<platform::AdMediation>();
-    if (ads.is_showing()) draw_ad_view(ads, fonts);
+  // Two full-screen windows that both took focus every frame would cancel each other's presses.
+  switch (top(engine)) {
+    case Modal::AdView:
+      draw_ad_view(engine.service<platform::AdMediation>(), fonts);
+      break;
+    case Modal::Popup:
+      draw_popup(engine.service<platform::NativePopup>(), fonts);
+      break;
+    case Modal::None:
+      break;
   }
   if (engine.has_service<platform::LocalNotifications>()) {
     const auto& shown = engine.service<platform::LocalNotifications>().toasts();

@@ -1,5 +1,9 @@
 // What the platform stand-ins show over the game: the full-screen ad view with its close
 // control, banner placeholders, the native popups as modal panels, and reminder toasts.
+//
+// One modal at a time: a network ad view is on top of everything while it is up, and a popup
+// asked for meanwhile waits under it, unseen, until the ad is closed. Only the view on top is
+// drawn and takes input; toasts and banners take none.
 #pragma once
 #include <deque>
 #include <string>
@@ -14,9 +18,12 @@ struct FontSet;
 
 class ServiceOverlays {
  public:
+  enum class Modal { None, AdView, Popup };
+  // The view that takes input now.
+  static Modal top(platform::Engine& engine);
   // An ad view or a popup is up: pointers must not reach the game under it.
-  static bool is_modal(platform::Engine& engine);
-  // Closes the newest popup (answered as closed), or else the ad view.
+  static bool is_modal(platform::Engine& engine) { return top(engine) != Modal::None; }
+  // Closes the view on top: the ad view, or else the newest popup (answered as closed).
   static void dismiss_top(platform::Engine& engine);
 
   // Submits the ImGui windows for this frame; `now` is real time in seconds (toasts fade on it).

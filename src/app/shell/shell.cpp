@@ -124,6 +124,7 @@ struct DesktopShell::Impl {
   int applied_sleep = -2;
 
   bool show_stats = false;
+  bool was_modal = false;  // an ad view or popup was up at the last frame's start
   bool font_pixels_freed = false;
   bool capture = false;
   std::vector<uint8_t> captured;
@@ -361,17 +362,17 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       std::string name = key_name(e.key.keysym.sym);
       if (name.empty()) break;
       keyboard.key_down(name);
-      keys_down.insert(name);
       if (e.key.keysym.sym == SDLK_F3) show_stats = !show_stats;
       if (e.key.keysym.sym == SDLK_F11 ||
           ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
         toggle_fullscreen();
-      if (e.key.keysym.sym == SDLK_ESCAPE) {
-        if (modal)
-          ServiceOverlays::dismiss_top(engine);  // the back key closes a popup or an ad view first
-        else
-          handle_escape();
+      if (e.key.keysym.sym == SDLK_ESCAPE && modal) {
+        // The back key closes the view on top and nothing else: the game never sees this press.
+        ServiceOverlays::dismiss_top(engine);
+        break;
       }
+      keys_down.insert(name);
+      if (e.key.keysym.sym == SDLK_ESCAPE) handle_escape();
       if (e.key.keysym.sym == SDLK_LSHIFT || e.key.keysym.sym == SDLK_RSHIFT) run_control(true);
       break;
     }
@@ -513,7 +514,10 @@ void DesktopShell::Impl::handle_escape() {
     return f && f->object_at ? f->object_at(gm, 0) : nullptr;
   };
   std::string error;
+  // Something the game drew over the dialog or the pause button (the in-house ad) takes this
+  // press itself; the level underneath is not paused or resumed behind it.
   platform::SceneObject* dialog = field_object("PauseDialog");
+  if (dialog && dialog->active_self() && ui_is_covered(ui, *dialog)) return;
   if (dialog && dialog->active_self()) {
     if (type.find_op("ResumeButton") && !platform::call_op(gm, "ResumeButton", {}, &error))
       engine.log().error("shell: escape: " + error);
@@ -521,7 +525,7 @@ void DesktopShell::Impl::handle_escape() {
   }
   if (engine.time_scale() == 0) return;
   platform::SceneObject* pause = field_object("pausebtn");
-  if (pause && !pause->active_in_hierarchy()) return;
+  if (pause && (!pause->active_in_hierarchy() || ui_is_covered(ui, *pause))) return;
   if (type.find_op("PauseButton") && !platform::call_op(gm, "PauseButton", {}, &error))
     engine.log().error("shell: escape: " + error);
 }
@@ -639,6 +643,9 @@ bool DesktopShell::frame(double dt) {
   s.refresh_sizes();
   s.relayout();
   const bool modal = ServiceOverlays::is_modal(engine);
+  // A press held from before a view came up must not turn into a click on what it now covers.
+  if (modal && !s.was_modal) s.router.cancel_all();
+  s.was_modal = modal;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     ImGui_ImplSDL2_ProcessEvent(&e);

@@ -68,4 +68,15 @@ int ui_hit(const std::vector<UiWidget>& widgets, platform::Vec2 p) {
   return -1;
 }
 
+bool ui_is_covered(const std::vector<UiWidget>& widgets, const platform::SceneObject& object) {
+  auto at = std::find_if(widgets.begin(), widgets.end(), [&](const UiWidget& w) { return w.object == &object; });
+  if (at == widgets.end()) return false;
+  const platform::Vec2 centre{at->rect.x + at->rect.w / 2, at->rect.y + at->rect.h / 2};
+  const int hit = ui_hit(widgets, centre);
+  if (hit < 0 || hit <= at - widgets.begin()) return false;
+  for (const platform::SceneObject* o = widgets[static_cast<size_t>(hit)].object; o; o = o->parent())
+    if (o == &object) return false;
+  return true;
+}
+
 }  // namespace shell

@@ -34,6 +34,10 @@ bool takes_pointer(const platform::SceneObject& object);
 // Index of the topmost widget at p that takes pointers; -1 when the pointer is over no UI.
 int ui_hit(const std::vector<UiWidget>& widgets, platform::Vec2 p);
 
+// Whether something drawn after `object` stops pointers at the centre of its rectangle (its own
+// children do not count). False when the object is not drawn at all.
+bool ui_is_covered(const std::vector<UiWidget>& widgets, const platform::SceneObject& object);
+
 // The object that handles a pointer for a hit widget: the widget itself or the nearest ancestor
 // carrying T (as pointer events bubble up); nullptr when none does.
 template <class T>
