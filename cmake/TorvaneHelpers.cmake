@@ -27,7 +27,8 @@ function(torvane_link_all target)
   endif()
 endfunction()
 
-# One GoogleTest executable per tests/ folder, mirroring src/.
+# One GoogleTest executable per tests/ folder, mirroring src/. Test names are the suites' own case
+# names (every table names its rows), without the printed parameter bytes.
 function(torvane_add_test_dir folder)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT _srcs)
@@ -53,8 +54,8 @@ function(torvane_add_test_dir folder)
   if(folder STREQUAL "app")
     # Real windows under one X server and real processes: run them one at a time, away from the
     # load of the parallel tests, so input and frame timing are what the tests expect.
-    gtest_discover_tests(${_name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    gtest_discover_tests(${_name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
   else()
-    gtest_discover_tests(${_name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${_name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
   endif()
 endfunction()

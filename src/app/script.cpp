@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/core/engine_ref_resolver.h"
 #include "platform/core/script_commands.h"
 #include "platform/physics/collider.h"
 #include "platform/services/device.h"
@@ -128,22 +129,6 @@ bool json_equal(const nlohmann::json& a, const nlohmann::json& b) {
   }
   return a == b;
 }
-
-class EngineResolver : public RefResolver {
- public:
-  EngineResolver(Engine& e, ScriptRunner& r) : e_(e), r_(r) {}
-  SceneObject* resolve_object(const std::string& p, std::string& err) override { return r_.resolve_target(p, err); }
-  std::shared_ptr<const TimelineAsset> resolve_timeline(const std::string& n, std::string& err) override {
-    return e_.timeline(n, &err);
-  }
-  std::shared_ptr<const Sprite> resolve_sprite(const std::string& n, std::string& err) override {
-    return e_.sprite(n, &err);
-  }
-
- private:
-  Engine& e_;
-  ScriptRunner& r_;
-};
 
 void collect_by_name(SceneObject* o, const std::string& name, std::vector<SceneObject*>& out) {
   if (o->name() == name) out.push_back(o);
@@ -562,7 +547,7 @@ bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string
     if (!field_target(w[1], c, f, error)) return false;
     nlohmann::json v = parse_value(rest_after(raw, 2));
     if (cmd == "set-field") {
-      EngineResolver r(engine_, *this);
+      EngineRefResolver r(engine_, [this](const std::string& p, std::string& err) { return resolve_target(p, err); });
       if (!f->set(c, v, r, error)) return false;
       return true;
     }

@@ -95,7 +95,8 @@ TEST_P(WheelZones, OpenOnlyWhenTheLiftIsDone) {
   for (SceneObject* zone : wheels->children()) EXPECT_TRUE(zone->active_in_hierarchy());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, WheelZones, ::testing::Values(0, 2, 9));
+INSTANTIATE_TEST_SUITE_P(Levels, WheelZones, ::testing::Values(0, 2, 9),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 struct RemovalCase {
   int level;

@@ -567,3 +567,27 @@ TEST_F(EngineTest, DestroyImmediateInsideStartSkipsTheVictimsStart) {
   EXPECT_EQ(std::count(journal().begin(), journal().end(), "V:start"), 0);
   EXPECT_EQ(std::count(journal().begin(), journal().end(), "V:destroy"), 1);
 }
+
+namespace {
+struct KindRecorder : platform::EventListener {
+  std::vector<std::string> kinds;
+  void on_event(const platform::Event& e) override { kinds.push_back(e.kind); }
+};
+}  // namespace
+
+TEST(EventLogListener, HearsEveryEventAsRecordedEvenWhenNothingIsKept) {
+  platform::Engine engine;
+  engine.events().set_keep_in_memory(false);
+  KindRecorder heard;
+  engine.events().add_listener(&heard);
+  engine.events().add_listener(&heard);  // once is enough
+  engine.events().record("audio", {{"clip", "Horn"}});
+  engine.step(1.0 / 60);
+  engine.set_time_scale(0.5f);
+  EXPECT_EQ(heard.kinds, (std::vector<std::string>{"audio", "time scale changed"}));
+  EXPECT_TRUE(engine.events().events().empty());
+
+  engine.events().remove_listener(&heard);
+  engine.events().record("audio", {{"clip", "Horn"}});
+  EXPECT_EQ(heard.kinds.size(), 2u);
+}

@@ -232,7 +232,12 @@ INSTANTIATE_TEST_SUITE_P(WebSizes, WebBodyLimitTest,
                          ::testing::Values(BodySizeCase{"/sized/", 1000, true}, BodySizeCase{"/sized/", 1001, false},
                                            BodySizeCase{"/sized/", 200000, false},
                                            BodySizeCase{"/chunked/", 1000, true},
-                                           BodySizeCase{"/chunked/", 5000, false}));
+                                           BodySizeCase{"/chunked/", 5000, false}),
+                         [](const auto& info) {
+                           const BodySizeCase& c = info.param;
+                           return std::string(std::string(c.route) == "/chunked/" ? "Chunked" : "Sized") +
+                                  std::to_string(c.size) + (c.fits ? "Fits" : "Refused");
+                         });
 
 TEST_F(WebTest, RedirectLoopStopsAfterMaxRedirects) {
   WebLimits limits;

@@ -5,7 +5,7 @@
 //   2. SDL events: keys, mouse and fingers to input state; presses and releases to the widgets
 //   3. the frame's input is handed to the engine, ImGui starts its frame, the GUI pass opens
 //   4. the engine steps on the real clock's delta
-//   5. what the engine recorded drives the sound; speech clips are queued
+//   5. speech clips are queued (audio events drove the sound as the engine recorded them)
 //   6. 3D pass, then mini-map, canvases, the stand-ins' views and the F3 overlay through ImGui
 //   7. capture for a screenshot, swap
 #include "app/shell/shell.h"
@@ -92,6 +92,14 @@ struct DesktopShell::Impl {
   std::unique_ptr<SceneRenderer> renderer;
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<SoundSystem> sound;
+  // The sound follows the engine's audio events as they are recorded.
+  struct SoundFollower : platform::EventListener {
+    platform::Engine* engine = nullptr;
+    SoundSystem* sound = nullptr;
+    void on_event(const platform::Event& e) override {
+      if (sound) sound->handle(*engine, e);
+    }
+  } sound_follower;
   FontSet fonts;
   ImGuiGuiBackend gui;
   ServiceOverlays overlays;
@@ -226,9 +234,9 @@ bool DesktopShell::Impl::open(std::string& error) {
   if (!sound->open(audio_error)) engine.log().info("shell: no audio output (" + audio_error + "); running silent");
 
   engine.gui().set_backend(&gui);
-  // The sound follows the events the engine records; they are read and dropped every frame.
-  engine.events().set_keep_in_memory(true);
-  engine.events().clear();
+  sound_follower.engine = &engine;
+  sound_follower.sound = sound.get();
+  engine.events().add_listener(&sound_follower);
   refresh_sizes();
   const char* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   engine.log().info(std::string("shell: window ") + std::to_string(dw) + "x" + std::to_string(dh) + " on " +
@@ -271,6 +279,7 @@ void DesktopShell::Impl::load_fonts() {
 void DesktopShell::Impl::close() {
   engine.gui().set_backend(nullptr);
   router.cancel_all();
+  engine.events().remove_listener(&sound_follower);
   sound.reset();
   // GL objects go while their context is still current.
   textures.reset();
@@ -665,8 +674,6 @@ bool DesktopShell::frame(double dt) {
   engine.step(dt);
   s.gui.end_pass();
 
-  for (const platform::Event& ev : engine.events().events()) s.sound->handle(engine, ev);
-  engine.events().clear();
   s.sound->play_speech(engine);
   s.sound->update(engine, dt);
   s.apply_screen_settings();

@@ -1,6 +1,8 @@
 // Event log storage and JSON-lines output.
 #include "platform/core/event_log.h"
 
+#include <algorithm>
+
 namespace platform {
 
 bool EventLog::open_file(const std::string& path) {
@@ -20,7 +22,16 @@ void EventLog::record(const std::string& kind, nlohmann::json fields) {
     *file_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     file_->flush();
   }
+  for (EventListener* l : listeners_) l->on_event(e);
   if (keep_) events_.push_back(std::move(e));
+}
+
+void EventLog::add_listener(EventListener* listener) {
+  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+}
+
+void EventLog::remove_listener(EventListener* listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
 std::vector<Event> EventLog::of_kind(const std::string& kind) const {

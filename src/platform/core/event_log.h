@@ -18,6 +18,15 @@ struct Event {
   nlohmann::json fields;
 };
 
+// Told of every event as it is recorded (the shell's sound follows the audio events this way).
+// Hazard: called from inside whatever recorded the event, often a behaviour's hook: a listener
+// must not record events itself, nor change the scene.
+class EventListener {
+ public:
+  virtual ~EventListener() = default;
+  virtual void on_event(const Event& event) = 0;
+};
+
 class EventLog {
  public:
   using Clock = std::function<std::pair<uint64_t, double>()>;  // (frame, game time)
@@ -33,12 +42,16 @@ class EventLog {
   void clear() { events_.clear(); }
   // Keeping every event in memory is for tests; the runner on a long autoplay turns it off.
   void set_keep_in_memory(bool keep) { keep_ = keep; }
+  // Listeners are not owned; remove one before it dies.
+  void add_listener(EventListener* listener);
+  void remove_listener(EventListener* listener);
 
  private:
   Clock clock_;
   std::vector<Event> events_;
   std::unique_ptr<std::ofstream> file_;
   bool keep_ = true;
+  std::vector<EventListener*> listeners_;
 };
 
 }  // namespace platform

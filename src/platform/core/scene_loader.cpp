@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/core/engine.h"
+#include "platform/core/engine_ref_resolver.h"
 #include "platform/core/scene_object.h"
 
 namespace platform {
@@ -29,16 +30,21 @@ struct PendingOverride {
 
 }  // namespace
 
-class SceneBuilderAccess : public RefResolver {
+class SceneBuilderAccess {
  public:
   SceneBuilderAccess(Engine& e, Scene* scene, const std::string& file, std::vector<std::string>& errors)
-      : engine_(e), scene_(scene), file_(file), errors_(errors) {}
+      : engine_(e),
+        scene_(scene),
+        file_(file),
+        errors_(errors),
+        resolver_(e, [this](const std::string& path, std::string& error) { return resolve_object(path, error); }) {}
 
   SceneObject* build(SceneObject* parent, const nlohmann::json& spec_in, const std::string& parent_path,
                      SceneObject* local_root, int depth);
   void finish();
 
-  SceneObject* resolve_object(const std::string& path, std::string& error) override {
+  // "./path" is under the template being built; anything else from the roots, this scene first.
+  SceneObject* resolve_object(const std::string& path, std::string& error) {
     SceneObject* o = nullptr;
     if (path.rfind("./", 0) == 0 || path == ".") {
       if (current_local_root_) o = current_local_root_->find_child(path == "." ? "" : path.substr(2));
@@ -47,12 +53,6 @@ class SceneBuilderAccess : public RefResolver {
     }
     if (!o) error = "no object at \"" + path + "\"";
     return o;
-  }
-  std::shared_ptr<const TimelineAsset> resolve_timeline(const std::string& name, std::string& error) override {
-    return engine_.timeline(name, &error);
-  }
-  std::shared_ptr<const Sprite> resolve_sprite(const std::string& name, std::string& error) override {
-    return engine_.sprite(name, &error);
   }
 
  private:
@@ -73,6 +73,7 @@ class SceneBuilderAccess : public RefResolver {
   std::string file_;
   std::vector<std::string>& errors_;
   std::vector<PendingFields> pending_;
+  EngineRefResolver resolver_;
   std::vector<PendingOverride> overrides_;
   SceneObject* current_local_root_ = nullptr;
 };
@@ -295,7 +296,7 @@ void SceneBuilderAccess::finish() {
         continue;
       }
       std::string e;
-      if (!f->set(p.component, it.value(), *this, e)) error(p.where + "." + it.key(), e);
+      if (!f->set(p.component, it.value(), resolver_, e)) error(p.where + "." + it.key(), e);
     }
   }
   current_local_root_ = nullptr;

@@ -2,6 +2,7 @@
 #include "platform/core/timeline.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/engine_ref_resolver.h"
 #include "platform/core/image.h"
 
 namespace platform {
@@ -148,21 +149,7 @@ void PlayableDirector::advance(double dt) {
     if (tr.type != TimelineTrack::Type::Signal || fired_[i] || tr.time > time_) continue;
     fired_[i] = true;
     // Signals bind against the scene as it stands now, so they are parsed when raised.
-    struct Resolver : RefResolver {
-      Engine& e;
-      explicit Resolver(Engine& en) : e(en) {}
-      SceneObject* resolve_object(const std::string& p, std::string& err) override {
-        SceneObject* o = e.find_any(p);
-        if (!o) err = "no object at \"" + p + "\"";
-        return o;
-      }
-      std::shared_ptr<const TimelineAsset> resolve_timeline(const std::string& n, std::string& err) override {
-        return e.timeline(n, &err);
-      }
-      std::shared_ptr<const Sprite> resolve_sprite(const std::string& n, std::string& err) override {
-        return e.sprite(n, &err);
-      }
-    } resolver(engine());
+    EngineRefResolver resolver(engine());
     EventList list;
     for (const auto& b : tr.events) {
       EventBinding eb;
