@@ -36,14 +36,11 @@ def trim(style):
 
 
 def lights(p, style, y, front, rear):
-    head = c.lamp("HeadLight", c.srgb(215, 222, 230), 0.45)
-    tail = c.lamp("TailLight", c.srgb(170, 20, 16), 0.45)
-    amber = c.lamp("Indicator", P["indicator"], 0.5)
-    plate = c.lamp("Plate", (0.9, 0.9, 0.85, 1), 0.7)
+    head, tail, amber = c.Glow("headlight"), c.Glow("taillight"), c.Glow("indicator")
     for sx in (-1, 1):
         if style.get("round_lights"):
             p.cylinder((sx * 0.62, y, front + 0.01), 0.1, 0.06, "z", head, 10)
-            p.cylinder((sx * 0.62, y, front - 0.005), 0.115, 0.04, "z", c.pal("chrome", 0.25, 1.0), 10)
+            p.cylinder((sx * 0.62, y, front - 0.005), 0.115, 0.04, "z", P["chrome"], 10)
         else:
             p.box((sx * 0.62, y, front + 0.02), (0.4, 0.13, 0.06), head, taper=(0.95, 1.0))
             p.box((sx * 0.86, y - 0.01, front + 0.05), (0.08, 0.08, 0.06), amber)
@@ -85,7 +82,7 @@ def body(name, style, y0, y1, wells, open_bay, paint, with_lights=True):
     p.box((0, bumper_y, rear - 0.02), (1.92, 0.14, 0.14), t, taper=(0.97, 0.8))
     p.box((0, bumper_y + 0.15, front + nose * 0.3), (1.0, 0.12, 0.04), P["black"])
     p.box((0, bumper_y + 0.15, front + nose * 0.3 - 0.01), (0.22, 0.06, 0.04), t)
-    plate = c.lamp("Plate", (0.9, 0.9, 0.85, 1), 0.7)
+    plate = c.Glow("plate")
     p.box((0, bumper_y, front - 0.06), (0.5, 0.1, 0.01), plate)
     p.box((0, bumper_y + 0.12, rear + 0.01 - tail), (0.5, 0.1, 0.02), plate)
     # Doors seams and handles (the separate door nodes cover them where a level swaps a door).
@@ -121,7 +118,7 @@ def body(name, style, y0, y1, wells, open_bay, paint, with_lights=True):
     if with_lights:
         lights(p, style, y1 - 0.12 if wells else mid + 0.05, front + nose * 0.5, rear - tail * 0.5)
     # Exhaust tip.
-    p.cylinder((0.55, y0 + 0.05, rear - 0.02), 0.035, 0.14, "z", c.pal("chrome", 0.25, 1.0), 8)
+    p.cylinder((0.55, y0 + 0.05, rear - 0.02), 0.035, 0.14, "z", P["chrome"], 8)
     return p.build()
 
 
@@ -155,7 +152,7 @@ def cabin(name, style, paint, mirrors=True):
         pillar(zmid_b - 0.04, zmid_t - 0.04, 0.08, sx)
         if mirrors:
             p.box((sx * 0.98, y0 + 0.12, zf0 + 0.12), (0.16, 0.1, 0.07), paint, taper=(0.9, 0.9))
-            p.box((sx * 0.98, y0 + 0.12, zf0 + 0.16), (0.13, 0.07, 0.01), c.material("MirrorGlass", c.srgb(180, 200, 215), 0.05, 1.0))
+            p.box((sx * 0.98, y0 + 0.12, zf0 + 0.16), (0.13, 0.07, 0.01), c.Glow("mirror"))
     # Seats and wheel behind the glass.
     for sx in (-1, 1):
         p.box((sx * 0.38, y0 + 0.14, zmid_b + 0.1), (0.42, 0.28, 0.1), P["seat"])
@@ -182,13 +179,30 @@ def chassis(style):
     return p.build()
 
 
+def wheel(name, parent, at):
+    """A wheel built into a whole-car node (the separate wheels live in parts.glb)."""
+    p = c.Part(name)
+    parts.tyre(p, worn=False)
+    parts.rim(p, old=False)
+    return p.build(parent=parent, at=at)
+
+
 def car(kind):
     style = STYLES[kind]
     c.reset()
     paint = P["white"]
-    body("Car", style, -0.4, style["top"], True, False, paint)
+    car_node = body("Car", style, -0.4, style["top"], True, False, paint)
     body("CarOpenBay", style, -0.4, style["top"], True, True, paint)
-    cabin("Cabin", style, paint)
+    cabin_node = cabin("Cabin", style, paint)
+    # The whole car in one node, for the cutscene cars that have no wheel objects.
+    whole = c.instance(car_node, "CarComplete")
+    c.instance(cabin_node, "CarCompleteCabin", parent=whole, at=(0, 0.65, 0.2))
+    first = None
+    for i, (x, z) in enumerate(((-0.95, -WHEEL_Z), (0.95, -WHEEL_Z), (-0.95, WHEEL_Z), (0.95, WHEEL_Z))):
+        if first is None:
+            first = wheel(f"CarCompleteWheel{i}", whole, (x, -0.35, z))
+        else:
+            c.instance(first, f"CarCompleteWheel{i}", parent=whole, at=(x, -0.35, z))
     cabin("CabinBare", style, paint, mirrors=False)
     chassis(style)
     body("Shell", style, -0.25, 0.25, False, False, paint)

@@ -183,14 +183,59 @@ def palette_material():
 
 
 def glass():
-    """Windows: nearly black base, their blue-grey from emission, so a paint colour override
-    (which multiplies every base colour) leaves them glass-coloured."""
-    return material("Glass", (0.02, 0.02, 0.025, 1.0), 0.1, 0.0, emit=(0.045, 0.07, 0.095, 1.0))
+    """Car windows: their blue-grey comes from the glow atlas, so paint overrides leave them."""
+    return Glow("glass")
 
 
-def lamp(name, color, glow=0.35):
-    """An unlit lens or plate: colour from emission, dim, untouched by paint overrides."""
-    return material(name, (0.03, 0.03, 0.03, 1.0), 0.2, 0.0, emit=tuple(v * glow for v in color[:3]) + (1.0,))
+# Everything that glows (lenses, plates, windows, lamps, signs) shares one material whose emissive
+# texture is a grid of flat colours: each face's UVs sit in its colour's cell, so all of them
+# together cost one draw call per node, and paint overrides (which multiply base colours) leave
+# them alone. Linear emission colours.
+GLOWS = {
+    "headlight": (0.4, 0.42, 0.45), "headlight_on": (1.0, 1.0, 0.95),
+    "taillight": (0.22, 0.02, 0.015), "taillight_on": (1.0, 0.08, 0.05),
+    "indicator": (0.35, 0.15, 0.02), "indicator_on": (1.0, 0.5, 0.05),
+    "plate": (0.6, 0.6, 0.56), "glass": (0.045, 0.07, 0.095), "mirror": (0.35, 0.42, 0.5),
+    "window": (0.55, 0.68, 0.8), "lamp": (1.0, 0.95, 0.8), "exit": (0.1, 0.8, 0.25),
+    "vending": (0.5, 0.65, 0.85), "screen": (0.2, 0.5, 0.9),
+}
+GLOW_CELLS = 8  # cells per side; each cell 4 texels, so mipmaps keep the colours apart
+
+
+class Glow:
+    """A face colour from the glow atlas: Part methods take Glow("headlight") as a material."""
+
+    def __init__(self, key):
+        assert key in GLOWS, f"unknown glow {key}: add it to GLOWS"
+        self.key = key
+        i = list(GLOWS).index(key)
+        self.uv = ((i % GLOW_CELLS + 0.5) / GLOW_CELLS, 1.0 - (i // GLOW_CELLS + 0.5) / GLOW_CELLS)
+
+
+def glow_material():
+    if "Glow" in _materials:
+        return _materials["Glow"]
+    n = GLOW_CELLS * 4
+    img = np.zeros((n, n, 4))
+    img[..., 3] = 1
+    for i, col in enumerate(GLOWS.values()):
+        r, q = divmod(i, GLOW_CELLS)
+        img[r * 4:(r + 1) * 4, q * 4:(q + 1) * 4, :3] = col
+    tex_img = image_from_array("GlowAtlas", img)
+    m = bpy.data.materials.new("Glow")
+    m.use_nodes = True
+    nodes = m.node_tree.nodes
+    bsdf = nodes.get("Principled BSDF")
+    bsdf.inputs["Base Color"].default_value = (0.02, 0.02, 0.02, 1)
+    bsdf.inputs["Roughness"].default_value = 0.2
+    tex = nodes.new("ShaderNodeTexImage")
+    tex.image = tex_img
+    tex.interpolation = "Closest"
+    m.node_tree.links.new(tex.outputs["Color"], bsdf.inputs["Emission"])
+    bsdf.inputs["Emission Strength"].default_value = 1.0
+    m.use_backface_culling = True
+    _materials["Glow"] = m
+    return m
 
 
 def lit(name, color, strength=1.0):
@@ -212,6 +257,7 @@ class Part:
         # vertices, so each shape keeps its own colour.
         self.col = self.bm.verts.layers.float_color.new("Col")
         self._colour = (1.0, 1.0, 1.0, 1.0)
+        self._uv_fixed = None
         self.deform = self.bm.verts.layers.deform.verify()
         self.group = None  # vertex group (bone) index new vertices are bound to, for skins
 
@@ -224,9 +270,14 @@ class Part:
     def _mat_index(self, mat):
         # A plain colour goes into vertex colours of the shared palette material, so a node of
         # many colours stays one primitive (one draw call).
+        self._uv_fixed = None
         if isinstance(mat, tuple):
             self._colour = mat
             mat = palette_material()
+        elif isinstance(mat, Glow):
+            self._colour = (1.0, 1.0, 1.0, 1.0)
+            self._uv_fixed = mat.uv
+            mat = glow_material()
         else:
             self._colour = (1.0, 1.0, 1.0, 1.0)
         if mat not in self.mats:
@@ -238,6 +289,8 @@ class Part:
         f.material_index = mi
         for v in verts:
             v[self.col] = self._colour
+        if self._uv_fixed is not None:
+            uvs = [self._uv_fixed] * len(verts)
         if uvs is not None:
             for loop, uv in zip(f.loops, uvs):
                 loop[self.uv].uv = uv

@@ -86,16 +86,16 @@ def rim(p, old, thickness=0.2, faces=(-1, 1)):
     """A rim seen from both sides: new ones are five-spoke silver alloys, old ones rusty steel."""
     if old:
         disc = c.material("OldRimSteel", c.srgb(105, 88, 70), 0.8, 0.5)
-        spoke = c.material("OldRimRust", P["rust"], 0.9)
+        spoke = P["rust"]
     else:
         disc = c.material("RimAlloy", c.srgb(205, 208, 214), 0.25, 1.0)
         spoke = disc
-    p.cylinder((0, 0, 0), 0.225, thickness, "x", c.pal("darksteel", 0.5, 0.6), 16)
+    p.cylinder((0, 0, 0), 0.225, thickness, "x", P["darksteel"], 16)
     # (the faces stand just inside the tyre's lip, so the tyre frames them)
     for sx in faces:
         x = sx * (thickness / 2 + 0.005)
         p.cylinder((x, 0, 0), 0.225, 0.012, "x", disc, 16)
-        p.cylinder((x + sx * 0.012, 0, 0), 0.06, 0.02, "x", c.pal("chrome", 0.2, 1.0), 8)
+        p.cylinder((x + sx * 0.012, 0, 0), 0.06, 0.02, "x", P["chrome"], 8)
         if old:
             for k in range(8):
                 a = 2 * math.pi * k / 8
@@ -211,17 +211,17 @@ def small_parts():
     # Wing mirror (0.2 x 0.12 x 0.08): housing, glass facing back.
     m = c.Part("Mirror")
     m.box((0, 0, 0), (0.2, 0.12, 0.07), P["white"], taper=(0.9, 0.9))
-    m.box((0, 0, 0.04), (0.17, 0.09, 0.01), c.material("MirrorGlass", c.srgb(180, 200, 215), 0.05, 1.0))
+    m.box((0, 0, 0.04), (0.17, 0.09, 0.01), c.Glow("mirror"))
     m.box((-0.09, -0.02, -0.01), (0.05, 0.03, 0.04), P["black"])
     m.build()
 
     # The lit rear light (0.35 x 0.15 x 0.03): glows when the lights are on.
     tl = c.Part("TailLightLit")
-    tl.box((0, 0, 0), (0.35, 0.15, 0.03), c.lit("TailLightOn", c.P["taillight"], 3.0))
-    tl.box((0.12, 0, 0.005), (0.08, 0.12, 0.03), c.lit("IndicatorOn", c.P["indicator"], 2.0))
+    tl.box((0, 0, 0), (0.35, 0.15, 0.03), c.Glow("taillight_on"))
+    tl.box((0.12, 0, 0.005), (0.08, 0.12, 0.03), c.Glow("indicator_on"))
     tl.build()
     hl = c.Part("HeadLightLit")
-    hl.box((0, 0, 0), (0.35, 0.15, 0.03), c.lit("HeadLightOn", c.P["headlight"], 1.0))
+    hl.box((0, 0, 0), (0.35, 0.15, 0.03), c.Glow("headlight_on"))
     hl.build()
 
     # Battery (0.35 x 0.3 x 0.25) with its posts, the tray it sits in, the cable clamps.
@@ -307,6 +307,9 @@ def main():
     door_nodes()
     bonnet_nodes()
     small_parts()
+    # Draws nothing: for objects whose look another object's model already includes (a head
+    # inside a character, a cabin inside a whole car), so their primitive is not drawn either.
+    c.empty("Empty")
     c.export("parts.glb", animations=True)
 
 
