@@ -65,7 +65,7 @@ bench-render: deps
 
 # Rebuilds every model under assets/models (and the rendered sprites) from its Blender script.
 # Only the art needs Blender; the committed .glb files are what the game loads.
-ART_SCRIPTS := $(sort $(filter-out tools/art/common.py tools/art/inspect_glb.py tools/art/place_models.py,$(wildcard tools/art/*.py)))
+ART_SCRIPTS := $(sort $(filter-out tools/art/common.py tools/art/inspect_glb.py tools/art/place_models.py tools/art/level_previews.py,$(wildcard tools/art/*.py)))
 art:
 	@bash scripts/install-art-deps
 	@mkdir -p $(BUILD)
@@ -75,6 +75,9 @@ art:
 	    || { cat $(BUILD)/art.log; echo "art: $$s failed"; exit 1; }; \
 	  grep '^ART ' $(BUILD)/art.log; \
 	done
+	@echo "art: tools/art/level_previews.py"
+	@blender -b --factory-startup --python-exit-code 1 --python tools/art/level_previews.py > $(BUILD)/art.log 2>&1 \
+	  || { cat $(BUILD)/art.log; echo "art: level previews failed"; exit 1; }
 	@python3 tools/art/inspect_glb.py assets/models/*.glb | grep -v '^  '
 
 clean:
