@@ -79,6 +79,8 @@ TEST(HostDataFolder, CreatedForThePlayerOnly) {
   RunResult r = RunTorvane("--headless --data-dir " + dir + " --seconds 0.1");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(mode_of(dir), 0700u);
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(mode_of(entry.path().string()) & 0077, 0u) << entry.path() << " is open to others";
   fs::remove_all(parent);
 }
 

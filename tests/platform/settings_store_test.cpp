@@ -1,11 +1,14 @@
 // Tests of the settings stores: shared behaviour of both kinds, and what the SQLite file survives.
 #include "platform/services/settings_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "platform/core/event_log.h"
@@ -440,6 +444,247 @@ TEST(SqliteSettingsStore, SetAsideMovesTheWalAlongAndKeepsEarlierCopies) {
   }
   ASSERT_EQ(asides.size(), 2u);
   EXPECT_EQ(read_bytes(*asides.begin()).size(), 4096u) << "the first copy was overwritten";
+}
+
+// [SECTION] A healthy store that cannot be written
+
+namespace {
+
+// A small tmpfs of its own, so a test can fill it or make it read-only. Needs root.
+struct SmallTmpfs {
+  TempDir dir;
+  bool mounted = false;
+  SmallTmpfs() {
+    if (geteuid() == 0) mounted = ::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=1m,mode=0700") == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted) ::umount2(dir.path.c_str(), MNT_DETACH);
+  }
+  bool set_read_only(bool ro) {
+    return ::mount("tmpfs", dir.path.c_str(), nullptr, MS_REMOUNT | (ro ? MS_RDONLY : 0), "size=1m") == 0;
+  }
+  // Writes a filler until the file system has no room left.
+  void fill() {
+    const int fd = ::open(dir.file("filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  void unfill() { ::unlink(dir.file("filler").c_str()); }
+};
+
+// The store's files with their bytes, to show that nothing was touched. The -shm file is left
+// out: it is only an index that SQLite rebuilds from the other two.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name != "filler" && !name.ends_with("-shm")) out[name] = read_bytes(e.path().string());
+  }
+  return out;
+}
+
+size_t error_lines(const Log& log) {
+  size_t n = 0;
+  for (const auto& l : log.lines()) n += l.level == platform::LogLevel::Error;
+  return n;
+}
+
+struct Unwritable {
+  const char* name;
+  bool leave_commits_in_wal;  // the last run was killed, so its commits are still in the -wal file
+  std::function<bool(SmallTmpfs&)> block;
+  std::function<bool(SmallTmpfs&)> unblock;
+};
+
+class SqliteSettingsStoreUnwritable : public ::testing::TestWithParam<Unwritable> {};
+
+TEST_P(SqliteSettingsStoreUnwritable, PlaysOnWithTheProgressAndKeepsTheFile) {
+  SmallTmpfs disk;
+  if (!disk.mounted) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  const std::string path = disk.dir.file("settings.db");
+  if (GetParam().leave_commits_in_wal) {
+    ASSERT_EQ(run_in_child([&] {
+                Log log;
+                auto store = SqliteSettingsStore::open(path, log);
+                if (!store) return 1;
+                store->set_int("CurrentMoney", 777);
+                store->set_int("Level3", 1);
+                _exit(0);  // no close, no checkpoint: the commits stay in the -wal
+              }),
+              0);
+    ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+  } else {
+    Log log;
+    auto store = SqliteSettingsStore::open(path, log);
+    ASSERT_NE(store, nullptr);
+    store->set_int("CurrentMoney", 777);
+    store->set_int("Level3", 1);
+  }
+  const auto before = snapshot(disk.dir.path);
+  ASSERT_TRUE(GetParam().block(disk));
+
+  {
+    Log log;
+    log.set_echo(false, false);
+    auto store = SqliteSettingsStore::open(path, log);
+    ASSERT_NE(store, nullptr) << (log.lines().empty() ? "" : log.lines().back().text);
+    EXPECT_FALSE(store->saves_to_file());
+    EXPECT_TRUE(store->set_aside_path().empty()) << "a healthy store is never set aside";
+    EXPECT_EQ(store->get_int("CurrentMoney"), 777) << "the player's progress is there this run";
+    EXPECT_TRUE(store->has_key("Level3"));
+    EXPECT_EQ(error_lines(log), 1u) << "one warning";
+    EXPECT_TRUE(log.contains("progress will not be saved this run"));
+    EXPECT_TRUE(log.contains(path));
+    // The run goes on: what it writes reads back until it ends.
+    store->set_int("CurrentMoney", 5);
+    store->set_int("SelectedLevel", 2);
+    EXPECT_EQ(store->get_int("CurrentMoney"), 5);
+    store->flush();
+    EXPECT_EQ(error_lines(log), 1u) << "writes and flushes add no warnings";
+  }
+  std::map<std::string, std::string> after = snapshot(disk.dir.path);
+  for (const auto& [name, bytes] : before) EXPECT_TRUE(after[name] == bytes) << name << " was changed";
+  for (const auto& [name, bytes] : after) EXPECT_EQ(name.find(".corrupt-"), std::string::npos) << name;
+
+  // The next start, with space or rights back, finds everything as it was before the blocked run.
+  ASSERT_TRUE(GetParam().unblock(disk));
+  Log log;
+  auto store = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(store->saves_to_file());
+  EXPECT_FALSE(has_error_line(log));
+  EXPECT_EQ(store->get_int("CurrentMoney"), 777);
+  EXPECT_TRUE(store->has_key("Level3"));
+  EXPECT_FALSE(store->has_key("SelectedLevel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SqliteSettingsStoreUnwritable,
+                         ::testing::Values(Unwritable{"ReadOnlyFileSystem", false,
+                                                      [](SmallTmpfs& d) { return d.set_read_only(true); },
+                                                      [](SmallTmpfs& d) { return d.set_read_only(false); }},
+                                           Unwritable{"ReadOnlyWithCommitsInTheWal", true,
+                                                      [](SmallTmpfs& d) { return d.set_read_only(true); },
+                                                      [](SmallTmpfs& d) { return d.set_read_only(false); }},
+                                           Unwritable{"FullDisk", false,
+                                                      [](SmallTmpfs& d) {
+                                                        d.fill();
+                                                        return true;
+                                                      },
+                                                      [](SmallTmpfs& d) {
+                                                        d.unfill();
+                                                        return true;
+                                                      }},
+                                           Unwritable{"FullDiskWithCommitsInTheWal", true,
+                                                      [](SmallTmpfs& d) {
+                                                        // The -shm file goes with the killed run's memory map; growing
+                                                        // it again fails.
+                                                        ::unlink((d.dir.file("settings.db") + "-shm").c_str());
+                                                        d.fill();
+                                                        return true;
+                                                      },
+                                                      [](SmallTmpfs& d) {
+                                                        d.unfill();
+                                                        return true;
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+TEST(SqliteSettingsStore, ReadOnlyFileIsReadNotSetAside) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes a read-only file anyway (the tmpfs tests cover root)";
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  {
+    Log log;
+    auto store = SqliteSettingsStore::open(path, log);
+    ASSERT_NE(store, nullptr);
+    store->set_int("CurrentMoney", 777);
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+  const std::string before = read_bytes(path);
+  {
+    Log log;
+    log.set_echo(false, false);
+    auto store = SqliteSettingsStore::open(path, log);
+    ASSERT_NE(store, nullptr);
+    EXPECT_FALSE(store->saves_to_file());
+    EXPECT_TRUE(store->set_aside_path().empty());
+    EXPECT_EQ(store->get_int("CurrentMoney"), 777);
+    EXPECT_TRUE(log.contains("progress will not be saved this run"));
+  }
+  EXPECT_TRUE(read_bytes(path) == before);
+  ::chmod(path.c_str(), 0600);
+  Log log;
+  EXPECT_EQ(SqliteSettingsStore::open(path, log)->get_int("CurrentMoney"), 777);
+}
+
+TEST(SqliteSettingsStore, LockedByAnotherProcessIsReadNotSetAside) {
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  {
+    Log log;
+    auto store = SqliteSettingsStore::open(path, log);
+    ASSERT_NE(store, nullptr);
+    store->set_int("CurrentMoney", 777);
+  }
+  // A child holds the file in exclusive locking mode until the parent closes the pipe.
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(ready[0]);
+    close(done[1]);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM kv;", nullptr, nullptr,
+                 nullptr);
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    (void)read(done[0], &c, 1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const std::string before = read_bytes(path);
+  {
+    Log log;
+    log.set_echo(false, false);
+    auto store = SqliteSettingsStore::open(path, log);
+    ASSERT_NE(store, nullptr);
+    EXPECT_FALSE(store->saves_to_file());
+    EXPECT_TRUE(store->set_aside_path().empty());
+    EXPECT_EQ(store->get_int("CurrentMoney"), 777);
+    EXPECT_EQ(error_lines(log), 1u);
+  }
+  close(done[1]);
+  waitpid(pid, nullptr, 0);
+  close(ready[0]);
+  EXPECT_TRUE(read_bytes(path) == before);
+  Log log;
+  auto again = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->saves_to_file());
+  EXPECT_EQ(again->get_int("CurrentMoney"), 777);
+}
+
+TEST(SqliteSettingsStore, NewFileIsForThePlayerOnly) {
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  Log log;
+  auto store = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(store, nullptr);
+  store->set_int("CurrentMoney", 1);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((path + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 0077, 0u) << path + suffix << " is open to others";
+  }
 }
 
 TEST(SqliteSettingsStore, NoStoreWhenThePathCannotHoldOne) {

@@ -1,7 +1,9 @@
 // The settings store kept in memory, the one kept in an SQLite file, and the recorder that logs writes.
 #include "platform/services/settings_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -83,23 +85,30 @@ const char* const kCreateTable =
     "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
     "int_value INTEGER, text_value TEXT) WITHOUT ROWID";
 
-// Failures that say nothing about the file itself: moving a healthy file aside for them
-// would hide the player's progress, so open gives up instead.
-bool is_transient(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_FULL:
-    case SQLITE_INTERRUPT:
-      return true;
-    default:
-      return false;
-  }
+// Proof that the file itself is damaged. Everything else (read-only file or folder, full disk, I/O
+// error, a lock held elsewhere) says nothing against the file: it is kept as it is.
+bool is_damage(int rc) {
+  return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
 std::string in_quotes(const std::string& s) {
   return "\"" + s + "\"";
+}
+
+// A path as the path part of an SQLite file: URI, with the characters URIs reserve escaped.
+std::string uri_path(const std::string& path) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -113,6 +122,10 @@ struct SqliteSettingsStore::Impl {
   sqlite3_stmt* checkpoint = nullptr;
   Log* log = nullptr;  // owned by the host, outlives the store
   std::string path;
+  // Set by open() when the file failed a check that read it: the only reason to set it aside.
+  bool damaged = false;
+  // The store runs on a copy in memory: the file could be read but not written.
+  bool in_memory = false;
 
   // Resets a statement when a use of it ends, however it ends, so the next use starts clean
   // and no borrowed key buffer stays bound.
@@ -149,9 +162,11 @@ struct SqliteSettingsStore::Impl {
   std::string errmsg() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
   // Opens and checks the file. On failure fills `what` with the step and the reason and returns
-  // the SQLite code (SQLITE_ERROR for a check that failed without one).
+  // the SQLite code (SQLITE_ERROR for a check that failed without one); `damaged` tells whether
+  // the failure proves the file damaged.
   int open(const std::string& file, std::string& what) {
     path = file;
+    damaged = false;
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "open", what);
     sqlite3_extended_result_codes(db, 1);
@@ -161,16 +176,8 @@ struct SqliteSettingsStore::Impl {
       return SQLITE_READONLY;
     }
 
-    // Checks read only, so a file that fails them is set aside exactly as it was found.
-    std::string verdict;
-    rc = query_text("PRAGMA integrity_check(1)", verdict);
-    if (rc != SQLITE_OK) return fail(rc, "integrity check", what);
-    if (verdict != "ok") {
-      what = "integrity check: " + verdict;
-      return SQLITE_CORRUPT;
-    }
     bool is_empty = false;
-    rc = check_schema(is_empty, what);
+    rc = check_contents(is_empty, what);
     if (rc != SQLITE_OK) return rc;
 
     // Switching a new file to WAL needs an exclusive lock, and SQLite reports BUSY at once, without
@@ -191,7 +198,79 @@ struct SqliteSettingsStore::Impl {
       rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
       if (rc != SQLITE_OK) return fail(rc, "creating the kv table", what);
     }
+    return prepare(what);
+  }
 
+  // Checks that only read, so a file that fails them is set aside exactly as it was found.
+  int check_contents(bool& is_empty, std::string& what) {
+    std::string verdict;
+    int rc = query_text("PRAGMA integrity_check(1)", verdict);
+    if (rc != SQLITE_OK) {
+      damaged = is_damage(rc);
+      return fail(rc, "integrity check", what);
+    }
+    if (verdict != "ok") {
+      damaged = true;
+      what = "integrity check: " + verdict;
+      return SQLITE_CORRUPT;
+    }
+    return check_schema(is_empty, what);
+  }
+
+  // For a file that cannot be written now: its contents copied into a database in memory, so this
+  // run plays on with the player's progress while the file stays exactly as it is. Three ways in,
+  // none of which checkpoints on close: a plain read-only connection; exclusive locking, which keeps
+  // the WAL index in memory instead of growing the -shm file (a full disk fails that); and last,
+  // for a read-only file system where neither -shm nor a lock can be had, the file as immutable
+  // (this sees the main file only, so commits still in a -wal wait for a later start).
+  int open_copy(const std::string& file, std::string& what) {
+    path = file;
+    damaged = false;
+    int rc = SQLITE_CANTOPEN;
+    enum class Way { ReadOnly, Exclusive, Immutable };
+    for (Way way : {Way::ReadOnly, Way::Exclusive, Way::Immutable}) {
+      sqlite3* src = nullptr;
+      if (way == Way::Immutable) {
+        rc = sqlite3_open_v2(("file:" + uri_path(file) + "?immutable=1").c_str(), &src,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      } else {
+        rc = sqlite3_open_v2(file.c_str(), &src, way == Way::Exclusive ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+                             nullptr);
+      }
+      if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(src, 1);
+        sqlite3_busy_timeout(src, kBusyTimeoutMs);
+        sqlite3_db_config(src, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (way == Way::Exclusive) rc = sqlite3_exec(src, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+      }
+      if (rc == SQLITE_OK) rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+      if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_backup* copy = sqlite3_backup_init(db, "main", src, "main");
+        rc = copy ? sqlite3_backup_step(copy, -1) : sqlite3_errcode(db);
+        sqlite3_backup_finish(copy);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+      }
+      if (rc != SQLITE_OK) what = std::string("reading a copy: ") + sqlite3_errstr(rc);
+      sqlite3_close(src);
+      if (rc == SQLITE_OK) break;
+      sqlite3_close(db);
+      db = nullptr;
+    }
+    if (rc != SQLITE_OK) return rc;
+    in_memory = true;
+    bool is_empty = false;
+    rc = check_contents(is_empty, what);
+    if (rc != SQLITE_OK) return rc;
+    if (is_empty) {
+      rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) return fail(rc, "creating the kv table", what);
+    }
+    return prepare(what);
+  }
+
+  int prepare(std::string& what) {
+    int rc = SQLITE_OK;
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&get, "SELECT kind, int_value, text_value FROM kv WHERE key = ?1"},
         {&has, "SELECT 1 FROM kv WHERE key = ?1"},
@@ -244,11 +323,14 @@ struct SqliteSettingsStore::Impl {
     if (rc != SQLITE_OK) return fail(rc, "reading the schema", what);
     is_empty = tables == "0";
     if (is_empty) return SQLITE_OK;
+    // Another program's database is no store of ours: it goes aside like a damaged one.
     if (columns.empty()) {
+      damaged = true;
       what = "schema: no kv table, the file holds " + tables + " other table(s)";
       return SQLITE_ERROR;
     }
     if (columns != "key,kind,int_value,text_value") {
+      damaged = true;
       what = "schema: kv has columns (" + columns + "), expected (key,kind,int_value,text_value)";
       return SQLITE_ERROR;
     }
@@ -343,6 +425,11 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::open(const std::string
                 ec.message());
   }
 
+  // The progress is the player's alone: a new file is made 0600 before SQLite opens it, and the
+  // -wal and -shm files SQLite makes beside it take the same mode.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+
   std::unique_ptr<SqliteSettingsStore> store(new SqliteSettingsStore());
   store->path_ = path;
   store->impl_ = std::make_unique<Impl>();
@@ -351,16 +438,29 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::open(const std::string
   std::string what;
   int rc = store->impl_->open(path, what);
   if (rc == SQLITE_OK) return store;
+  const bool damaged = store->impl_->damaged || is_damage(rc);
   store->impl_->abandon();
 
   const std::string prefix = "settings store " + in_quotes(path) + ": ";
-  if (is_transient(rc)) {
-    log.error(prefix + what + "; left the file as it is and opened no store");
+  if (!fs::is_regular_file(path, ec)) {
+    // Nothing of ours to read or move aside (a missing file, a folder): a fresh store would fail the same way.
+    log.error(prefix + what + "; no store could be created");
     return nullptr;
   }
-  if (!fs::is_regular_file(path, ec)) {
-    // Nothing of ours to move aside (a missing file, a folder): a fresh store would fail the same way.
-    log.error(prefix + what + "; no store could be created");
+  if (!damaged) {
+    // A healthy file that cannot be written now (read-only, disk full, I/O error, locked): play on
+    // with a copy of it in memory and leave the file untouched, so the next start finds everything.
+    store->impl_ = std::make_unique<Impl>();
+    store->impl_->log = &log;
+    std::string copy_what;
+    rc = store->impl_->open_copy(path, copy_what);
+    if (rc == SQLITE_OK) {
+      log.error(prefix + what + "; progress will not be saved this run: playing on with a copy read from the file, " +
+                "which is left as it is");
+      return store;
+    }
+    store->impl_->abandon();
+    log.error(prefix + what + "; " + copy_what + "; left the file as it is and opened no store");
     return nullptr;
   }
 
@@ -396,6 +496,10 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::open(const std::string
 
 SqliteSettingsStore::~SqliteSettingsStore() = default;
 
+bool SqliteSettingsStore::saves_to_file() const {
+  return !impl_->in_memory;
+}
+
 int SqliteSettingsStore::get_int(const std::string& key) const {
   Impl::Row r = impl_->lookup(key);
   return r.is_int ? r.i : 0;
@@ -418,6 +522,7 @@ bool SqliteSettingsStore::has_key(const std::string& key) const {
 }
 
 void SqliteSettingsStore::flush() {
+  if (impl_->in_memory) return;  // nothing reaches the file this run; open said so once
   // Commits already survive a crash of the process; copying the WAL into the main file with a
   // sync makes them survive a power loss too.
   Impl::Use use(impl_->checkpoint);

@@ -47,11 +47,14 @@ class MemorySettingsStore : public SettingsStore {
 };
 
 // SQLite in WAL mode. Each write is its own committed transaction, so a killed process loses
-// nothing already written. A corrupt or unreadable file is renamed aside (never deleted), the
-// error is logged with the path, and a fresh store is started in its place.
+// nothing already written. A file proven damaged (not a database, a failed integrity check, another
+// program's tables) is renamed aside (never deleted), the error is logged with the path, and a
+// fresh store is started in its place. A healthy file that cannot be written (read-only, disk full,
+// I/O error, locked) is read into memory instead: the run plays on with the player's progress,
+// one error says nothing will be saved, and the file is left exactly as it was.
 class SqliteSettingsStore : public SettingsStore {
  public:
-  // Returns nullptr only when not even a fresh store can be created (the error is logged).
+  // Returns nullptr only when neither a store nor a copy of the file can be opened (the error is logged).
   static std::unique_ptr<SqliteSettingsStore> open(const std::string& path, Log& log);
   ~SqliteSettingsStore() override;
 
@@ -66,6 +69,8 @@ class SqliteSettingsStore : public SettingsStore {
   const std::string& path() const { return path_; }
   // Where a corrupt file was moved to at open, empty when none was.
   const std::string& set_aside_path() const { return set_aside_; }
+  // False when the store runs on a copy in memory because the file could not be written at open.
+  bool saves_to_file() const;
 
  private:
   SqliteSettingsStore() = default;
