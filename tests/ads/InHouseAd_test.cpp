@@ -75,7 +75,9 @@ TEST_P(NextScreen, LeavingTheMenuShowsTheAdAboveTheScreensOwnUi) {
   // Above the screen and the banner holder; the reminder notification's line stays above it.
   for (platform::Canvas* c : engine.find_objects_of_type<platform::Canvas>()) {
     const std::string& name = c->object()->name();
-    if (name != "BigCanvas" && name != "Notification(Clone)") EXPECT_LT(c->sortingOrder, own) << c->object()->path();
+    if (name != "BigCanvas" && name != "Notification(Clone)") {
+      EXPECT_LT(c->sortingOrder, own) << c->object()->path();
+    }
   }
   // Still up a few seconds later: only the player closes it.
   Seconds(5);
