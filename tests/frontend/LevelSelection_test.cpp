@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FrontendFixture.h"
+#include "LayoutCheck.h"
 #include "frontend/SettingsKeys.h"
 #include "platform/ui/ui.h"
 
@@ -100,3 +101,26 @@ TEST_F(LevelScreen, ThePreviewedLevelIsTheOneStored) {
 }
 
 }  // namespace
+
+// The ten level buttons, their unlock overlays, the preview and the screen's other controls fit
+// every window shape without covering one another.
+class LevelScreenLayout : public LevelScreen, public ::testing::WithParamInterface<ScreenShape> {};
+
+TEST_P(LevelScreenLayout, ShowsEveryLevelButtonWhole) {
+  Open("LevelSelection");
+  std::vector<const platform::SceneObject*> widgets;
+  for (int i = 0; i < 10; ++i) {
+    const platform::SceneObject* button = Obj("Canvas/Levels/Content/Level" + std::to_string(i));
+    widgets.push_back(button);
+    widgets.push_back(button->find_child("Unlock"));
+  }
+  for (const char* path : {"Canvas/Title", "Canvas/CashText", "Canvas/FullImage", "Canvas/SelectButton",
+                           "Canvas/BackButton", "Canvas/FreeCashButton", "Canvas/RateButton"})
+    widgets.push_back(Obj(path));
+  EXPECT_EQ(layout_faults(widgets, GetParam()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LevelScreenLayout, ::testing::ValuesIn(kScreenShapes), [](const auto& info) {
+  std::string n = info.param.name;
+  return n.replace(n.find(':'), 1, "by");
+});

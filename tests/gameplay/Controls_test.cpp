@@ -126,3 +126,30 @@ TEST_F(ControlsTest, FaceZoneYawKeepsOnlyTheHeadingAndRoll) {
 }
 
 }  // namespace
+
+// [SECTION] Walking hint -----------------------------------------------------------------------
+
+// The first level tells a newcomer how to walk once the mechanic can walk, until they have.
+TEST_F(GameplayTest, WalkingHintShowsOnTheFirstLevelUntilThePlayerWalks) {
+  Start(0);
+  platform::SceneObject* hint = Obj("Canvas/PlayScreen/Hints/WalkHint");
+  EXPECT_FALSE(hint->active_self());  // the cutscene plays
+  FinishCutscene();
+  Frames(2);
+  EXPECT_TRUE(hint->active_self());
+  Player()->set_position({3, 0, -6});  // carried by a step, not walked
+  Frames(2);
+  EXPECT_TRUE(hint->active_self());
+  engine.input().axes["Vertical"] = 1;
+  Frames(2);
+  engine.input().axes["Vertical"] = 0;
+  EXPECT_FALSE(hint->active_self());
+  Seconds(3);
+  EXPECT_FALSE(hint->active_self());
+}
+
+TEST_F(GameplayTest, WalkingHintStaysHiddenOnLaterLevels) {
+  Start(3);
+  Frames(2);
+  EXPECT_FALSE(Shown("Canvas/PlayScreen/Hints/WalkHint"));
+}

@@ -572,15 +572,9 @@ void DesktopShell::Impl::draw_minimap_overlay() {
                            static_cast<float>(settings.get_double("shell.minimap.range", 25)));
   if (dots.empty()) return;
   const ImGuiViewport* vp = ImGui::GetMainViewport();
-  const float radius = std::min(vp->Size.x, vp->Size.y) * 0.12f;
-  const float margin = radius * 0.25f + 8;
-  // Below the top row of the HUD (pause, objective, clock), above the bottom row of controls.
-  const float top_band = vp->Size.y * 0.13f;
-  const std::string corner = settings.get_string("shell.minimap.corner", "top-right");
-  const bool left = corner.find("left") != std::string::npos, bottom = corner.find("bottom") != std::string::npos;
-  ImVec2 c{left ? vp->Pos.x + margin + radius : vp->Pos.x + vp->Size.x - margin - radius,
-           bottom ? vp->Pos.y + vp->Size.y - margin - radius : vp->Pos.y + top_band + radius};
-  draw_minimap(*ImGui::GetBackgroundDrawList(), c, radius, dots);
+  const MinimapPlace place =
+      minimap_place(vp->Size.x, vp->Size.y, settings.get_string("shell.minimap.corner", "top-right"));
+  draw_minimap(*ImGui::GetBackgroundDrawList(), {vp->Pos.x + place.x, vp->Pos.y + place.y}, place.radius, dots);
 }
 
 void DesktopShell::Impl::draw_stats_overlay() {

@@ -42,6 +42,18 @@ std::vector<MinimapDot> minimap_dots(const platform::Engine& engine, platform::V
   return out;
 }
 
+MinimapPlace minimap_place(float width, float height, const std::string& corner) {
+  MinimapPlace p;
+  p.radius = std::min(width, height) * 0.12f;
+  const float margin = p.radius * 0.25f + 8;
+  // Below the top row of the HUD (pause, objective, clock), above the bottom row of controls.
+  const float top_band = height * 0.13f;
+  const bool left = corner.find("left") != std::string::npos, bottom = corner.find("bottom") != std::string::npos;
+  p.x = left ? margin + p.radius : width - margin - p.radius;
+  p.y = bottom ? height - margin - p.radius : top_band + p.radius;
+  return p;
+}
+
 void draw_minimap(ImDrawList& draw, ImVec2 centre, float radius, const std::vector<MinimapDot>& dots) {
   draw.AddCircleFilled(centre, radius, IM_COL32(12, 16, 22, 170), 48);
   draw.AddCircle(centre, radius, IM_COL32(230, 230, 230, 160), 48, 2.0f);

@@ -3,6 +3,7 @@
 #pragma once
 #include <imgui.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -23,6 +24,14 @@ struct MinimapDot {
 // direction `heading` (world, on the ground plane) points up.
 std::vector<MinimapDot> minimap_dots(const platform::Engine& engine, platform::Vec3 centre, platform::Vec3 heading,
                                      float range);
+
+// Where the panel sits in a window of `width` x `height` points (top-left origin): in the corner
+// named by `corner` ("top-right", "bottom-left" ...), below the top row of the HUD when at the top.
+struct MinimapPlace {
+  float x = 0, y = 0;  // centre
+  float radius = 0;
+};
+MinimapPlace minimap_place(float width, float height, const std::string& corner);
 
 // Draws the panel and the dots; the player is the arrow in the middle. Points, top-left origin.
 void draw_minimap(ImDrawList& draw, ImVec2 centre, float radius, const std::vector<MinimapDot>& dots);
