@@ -76,8 +76,11 @@ art:
 	  grep '^ART ' $(BUILD)/art.log; \
 	done
 	@echo "art: tools/art/level_previews.py"
-	@blender -b --factory-startup --python-exit-code 1 --python tools/art/level_previews.py > $(BUILD)/art.log 2>&1 \
-	  || { cat $(BUILD)/art.log; echo "art: level previews failed"; exit 1; }
+	@# One Blender per level: a long run of imports and renders in one process can crash it.
+	@for l in 0 1 2 3 4 5 6 7 8 9; do \
+	  blender -b --factory-startup --python-exit-code 1 --python tools/art/level_previews.py -- $$l > $(BUILD)/art.log 2>&1 \
+	    || { cat $(BUILD)/art.log; echo "art: level preview $$l failed"; exit 1; }; \
+	done
 	@python3 tools/art/inspect_glb.py assets/models/*.glb | grep -v '^  '
 
 clean:
