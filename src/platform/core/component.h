@@ -29,6 +29,13 @@ class Component : public Object {
   virtual void on_attached() {}
   // Called once, the first time the component is on an active object (play-on-awake).
   virtual void on_first_activation() {}
+  // For components constructed with follows_pose(): the object's world pose changed (itself or
+  // an ancestor moved, or it was re-parented), or its activity in the hierarchy may have (also
+  // called just before the component is destroyed).
+  virtual void on_pose_changed() {}
+  virtual void on_activity_changed() {}
+  // Call in the constructor to get the two hooks above.
+  void follows_pose() { follows_pose_ = true; }
 
  private:
   friend class SceneObject;
@@ -38,6 +45,7 @@ class Component : public Object {
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
   bool first_activation_done_ = false;  // play-on-awake handled
+  bool follows_pose_ = false;
 };
 
 }  // namespace platform

@@ -115,6 +115,11 @@ const OpInfo* TypeInfo::find_op(const std::string& n, ArgKind kind) const {
   return nullptr;
 }
 
+size_t new_cast_slot() {
+  static size_t next = 0;
+  return next++;
+}
+
 bool TypeInfo::is_a(const TypeInfo& other) const {
   for (const TypeInfo* t = this; t; t = t->base)
     if (t == &other) return true;

@@ -75,7 +75,14 @@ struct TypeInfo {
   const OpInfo* find_op(const std::string& n, ArgKind kind) const;
   bool is_a(const TypeInfo& other) const;
   std::vector<const FieldInfo*> all_fields() const;  // base fields first
+
+  // Whether this type converts to the C++ type behind each cast slot (-1: not asked yet), so
+  // component look-ups by type run one dynamic_cast per type pair instead of one per look-up.
+  mutable std::vector<signed char> cast_memo;
 };
+
+// One slot in TypeInfo::cast_memo per C++ type that components are looked up by.
+size_t new_cast_slot();
 
 class TypeRegistry {
  public:

@@ -87,6 +87,30 @@ void SceneObject::detach_child(SceneObject* c) {
   if (it != children_.end()) children_.erase(it);
 }
 
+void SceneObject::pose_changed() {
+  if (world_stale_) return;  // everything below is stale already and its followers were told
+  world_stale_ = true;
+  for (auto& c : components_)
+    if (c->follows_pose_) c->on_pose_changed();
+  for (SceneObject* ch : children_) ch->pose_changed();
+}
+
+void SceneObject::update_world() const {
+  if (!world_stale_) return;
+  if (!parent_) {
+    world_position_ = local_position_;
+    world_rotation_ = local_rotation_;
+    world_scale_ = local_scale_;
+  } else {
+    parent_->update_world();
+    world_scale_ = platform::scale(parent_->world_scale_, local_scale_);
+    world_rotation_ = (parent_->world_rotation_ * local_rotation_).normalized();
+    world_position_ =
+        parent_->world_position_ + parent_->world_rotation_ * platform::scale(parent_->world_scale_, local_position_);
+  }
+  world_stale_ = false;
+}
+
 void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
   if (new_parent == parent_) return;
   assert(!(new_parent && new_parent->is_descendant_of(this)) && "cannot parent an object under its own descendant");
@@ -107,11 +131,13 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
   } else if (scene_) {
     scene_->roots.push_back(this);
   }
+  pose_changed();
   if (keep_world) {
     set_position(wp);
     set_rotation(wr);
     Vec3 ps = parent_ ? parent_->lossy_scale() : Vec3{1, 1, 1};
     local_scale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
+    pose_changed();
   }
   bool now_active = active_in_hierarchy();
   if (was_active != now_active) {
@@ -162,27 +188,14 @@ std::string SceneObject::path() const {
   return parent_->path() + "/" + name_;
 }
 
-Vec3 SceneObject::position() const {
-  if (!parent_) return local_position_;
-  return parent_->transform_point(local_position_);
-}
-
 void SceneObject::set_position(Vec3 p) {
   local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
-}
-
-Quat SceneObject::rotation() const {
-  if (!parent_) return local_rotation_;
-  return (parent_->rotation() * local_rotation_).normalized();
+  pose_changed();
 }
 
 void SceneObject::set_rotation(Quat q) {
   local_rotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
-}
-
-Vec3 SceneObject::lossy_scale() const {
-  if (!parent_) return local_scale_;
-  return platform::scale(parent_->lossy_scale(), local_scale_);
+  pose_changed();
 }
 
 Vec3 SceneObject::transform_point(Vec3 local) const {
@@ -202,9 +215,10 @@ void SceneObject::translate(Vec3 delta, Space space) {
 
 void SceneObject::rotate(Vec3 euler_degrees, Space space) {
   Quat r = Quat::euler(euler_degrees);
-  if (space == Space::Self)
+  if (space == Space::Self) {
     local_rotation_ = (local_rotation_ * r).normalized();
-  else
+    pose_changed();
+  } else
     set_rotation((r * rotation()).normalized());
 }
 

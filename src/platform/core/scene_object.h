@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -15,6 +16,23 @@ class Engine;
 struct Scene;
 
 enum class Space { Self, World };
+
+// A component cast by the type the look-up names: the answer per concrete type is kept in its
+// TypeInfo, so only the first look-up of a type pair pays for a dynamic_cast.
+template <class T>
+T* component_cast(Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
+  } else if constexpr (requires(Component * p) { static_cast<T*>(p); }) {
+    static const size_t slot = new_cast_slot();
+    std::vector<signed char>& memo = c->type().cast_memo;
+    if (slot >= memo.size()) memo.resize(slot + 1, -1);
+    if (memo[slot] < 0) memo[slot] = dynamic_cast<T*>(c) != nullptr ? 1 : 0;
+    return memo[slot] ? static_cast<T*>(c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
 
 class SceneObject : public Object {
  public:
@@ -52,23 +70,45 @@ class SceneObject : public Object {
   std::string path() const;
   bool is_descendant_of(const SceneObject* other) const;
 
-  // Pose. Local values are relative to the parent; world values are derived.
+  // Pose. Local values are relative to the parent; world values are derived, cached, and
+  // recomputed on the first read after a change to this object or an ancestor.
   Vec3 local_position() const { return local_position_; }
-  void set_local_position(Vec3 p) { local_position_ = p; }
+  void set_local_position(Vec3 p) {
+    local_position_ = p;
+    pose_changed();
+  }
   Quat local_rotation() const { return local_rotation_; }
-  void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+  void set_local_rotation(Quat q) {
+    local_rotation_ = q.normalized();
+    pose_changed();
+  }
   Vec3 local_scale() const { return local_scale_; }
-  void set_local_scale(Vec3 s) { local_scale_ = s; }
+  void set_local_scale(Vec3 s) {
+    local_scale_ = s;
+    pose_changed();
+  }
   Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
-  void set_local_euler_angles(Vec3 e) { local_rotation_ = Quat::euler(e); }
+  void set_local_euler_angles(Vec3 e) {
+    local_rotation_ = Quat::euler(e);
+    pose_changed();
+  }
 
-  Vec3 position() const;
+  Vec3 position() const {
+    update_world();
+    return world_position_;
+  }
   void set_position(Vec3 p);
-  Quat rotation() const;
+  Quat rotation() const {
+    update_world();
+    return world_rotation_;
+  }
   void set_rotation(Quat q);
   Vec3 euler_angles() const { return rotation().euler_angles(); }
   void set_euler_angles(Vec3 e) { set_rotation(Quat::euler(e)); }
-  Vec3 lossy_scale() const;
+  Vec3 lossy_scale() const {
+    update_world();
+    return world_scale_;
+  }
 
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
@@ -85,14 +125,14 @@ class SceneObject : public Object {
   template <class T>
   T* get_component() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && t->is_alive()) return t;
+      if (auto* t = component_cast<T>(c.get()); t && t->is_alive()) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> get_components() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && t->is_alive()) out.push_back(t);
+      if (auto* t = component_cast<T>(c.get()); t && t->is_alive()) out.push_back(t);
     return out;
   }
   // This object first, then its descendants depth first.
@@ -140,6 +180,10 @@ class SceneObject : public Object {
   friend class SceneBuilderAccess;
   void attach(std::unique_ptr<Component> c);
   void detach_child(SceneObject* c);
+  // After any change of the local pose or the parent: marks the world pose stale here and below
+  // and tells the components that follow poses (colliders) that theirs moved.
+  void pose_changed();
+  void update_world() const;
 
   Engine* engine_;
   Scene* scene_ = nullptr;
@@ -154,6 +198,12 @@ class SceneObject : public Object {
   Vec3 local_position_{};
   Quat local_rotation_{};
   Vec3 local_scale_{1, 1, 1};
+  // The world pose as of the last read. A clean object always has a clean parent chain, so
+  // marking stale stops at the first object that already is.
+  mutable Vec3 world_position_{};
+  mutable Quat world_rotation_{};
+  mutable Vec3 world_scale_{1, 1, 1};
+  mutable bool world_stale_ = true;
   // The spec this object was built from (after template expansion), for copies of live objects.
   std::shared_ptr<const nlohmann::json> source_;
   std::string source_file_;
