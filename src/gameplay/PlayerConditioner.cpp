@@ -36,7 +36,7 @@ void PlayerConditioner::on_destroy() {
 }
 
 // Hazard: this runs while the engine walks its contact list; zone colliders are only disabled
-// here (the engine drops their contacts), never destroyed.
+// here (the engine ends their contacts with an exit on the next step), never destroyed.
 void PlayerConditioner::on_trigger_enter(platform::BoxCollider& other) {
   GameManager* gm = GameManager::instance;
   platform::SceneObject* zone = other.object();

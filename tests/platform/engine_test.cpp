@@ -321,28 +321,6 @@ TEST_F(EngineTest, TriggersEnterAndExitOnPhysicsSteps) {
   EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:exit:ZoneB"), 0);
 }
 
-TEST_F(EngineTest, DisabledColliderDropsContactWithoutExit) {
-  TriggerScene s;
-  s.player->set_position({0, 0, 4.5f});  // ZoneA only
-  s.e.step(0.02);
-  journal().clear();
-  s.zone_a->get_component<BoxCollider>()->set_enabled(false);
-  s.e.step(0.02);
-  EXPECT_TRUE(
-      std::none_of(journal().begin(), journal().end(), [](auto& l) { return l.find("exit") != std::string::npos; }));
-  s.zone_a->get_component<BoxCollider>()->set_enabled(true);
-  s.e.step(0.02);
-  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:enter:ZoneA"), 1)
-      << "enabling again gives a fresh enter";
-  journal().clear();
-  s.zone_a->set_active(false);
-  s.e.step(0.02);
-  s.zone_a->set_active(true);
-  s.e.step(0.02);
-  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:enter:ZoneA"), 1);
-  EXPECT_EQ(std::count(journal().begin(), journal().end(), "Player:exit:ZoneA"), 0);
-}
-
 TEST_F(EngineTest, TriggersNeedARigidbodyOnOneSide) {
   TriggerScene s;
   SceneObject* crate = s.e.create_object("Crate");

@@ -251,6 +251,7 @@ void Engine::activate_subtree(SceneObject* o) {
   for (size_t i = 0; i < o->components_.size(); ++i) {
     Component* c = o->components_[i].get();
     if (!c->is_alive()) continue;
+    if (c->follows_pose_) c->on_activity_changed();
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
       if (!b->awoken_) {
         b->awoken_ = true;
@@ -271,6 +272,7 @@ void Engine::activate_subtree(SceneObject* o) {
 void Engine::deactivate_subtree(SceneObject* o) {
   if (!o->is_alive()) return;
   for (size_t i = 0; i < o->components_.size(); ++i) {
+    if (o->components_[i]->follows_pose_) o->components_[i]->on_activity_changed();
     if (auto* b = dynamic_cast<Behaviour*>(o->components_[i].get())) {
       if (!b->is_alive()) continue;
       disable_behaviour(b);
@@ -364,6 +366,7 @@ void Engine::flush_destroys() {
         null_out(*list, b);
       stop_sequences(b);
     }
+    if (c->follows_pose_) c->on_activity_changed();  // a collider leaves the physics world
     c->mark_dead();
     lists_dirty_ = true;
   }
@@ -401,6 +404,7 @@ void Engine::kill_object(SceneObject* o) {
         for (auto& r : sequences_)
           if (r.owner.get() == b) abort_running(r);
       }
+      if (c->follows_pose_) c->on_activity_changed();  // a collider leaves the physics world
       c->mark_dead();
     }
     cur->mark_dead();
@@ -759,7 +763,7 @@ void Engine::unload_active_scene() {
       active_scene_.roots.erase(active_scene_.roots.begin());
   }
   active_scene_.roots.clear();
-  contacts_.clear();
+  reset_physics_contacts();
   compact_lists();
 }
 

@@ -40,6 +40,7 @@ class SettingsStore;
 class WebClient;
 class PlayableDirector;
 class BoxCollider;
+class PhysicsWorld;
 class Device;
 struct TimelineAsset;
 struct Sprite;
@@ -95,6 +96,8 @@ class Engine {
   // True while a web request started through web() has not completed.
   bool web_in_flight() const;
   Device& device();
+  // Colliders, trigger contacts and sweeps against solid boxes (physics/physics_world.h).
+  PhysicsWorld& physics();
   // Hosts hand in the real services; the engine keeps working defaults otherwise (a memory store,
   // a curl client, a device on a temporary folder with a recording URL opener).
   void set_store(SettingsStore* store) { store_ = store; }
@@ -245,7 +248,8 @@ class Engine {
   void disable_behaviour(Behaviour* b);
   void kill_object(SceneObject* o);  // on_destroy, drop from lists, free
   void run_starts();
-  void physics_step();  // physics/physics_step.cpp
+  void physics_step();            // physics/physics_world.cpp
+  void reset_physics_contacts();  // scene unload: contacts forgotten without exits
   void run_scheduled();
   void run_sequences();
   void flush_destroys();
@@ -312,7 +316,11 @@ class Engine {
   void abort_running(Running& r);
   int suspend_activation_ = 0;  // > 0 while a loader builds objects: activation comes after
   std::vector<Ref<PlayableDirector>> directors_;
-  std::vector<Ref<BoxCollider>> colliders_;
+  // Made on first use by physics/ (physics_world.cpp), which also destroys it.
+  struct PhysicsWorldDeleter {
+    void operator()(PhysicsWorld* w) const;
+  };
+  std::unique_ptr<PhysicsWorld, PhysicsWorldDeleter> physics_;
 
   std::vector<std::function<void()>> frame_callbacks_;
   std::vector<std::string> build_list_;
@@ -324,9 +332,6 @@ class Engine {
   };
   std::vector<PendingAsync> async_loads_;
   std::vector<std::string> load_errors_;
-
-  // Trigger contacts: pairs of collider ids currently touching.
-  std::vector<std::pair<uint64_t, uint64_t>> contacts_;
 
   std::map<std::string, std::shared_ptr<const TimelineAsset>> timeline_cache_;
   std::map<std::string, std::shared_ptr<const Sprite>> sprite_cache_;

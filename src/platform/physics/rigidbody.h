@@ -10,6 +10,9 @@ class Rigidbody : public Component {
   TORVANE_TYPE(Rigidbody)
  public:
   bool isKinematic = true;
+
+ protected:
+  void on_attached() override;  // the colliders here and below now move as this body
 };
 
 }  // namespace platform

@@ -1,0 +1,452 @@
+// The physics world: collider proxies kept between steps, a uniform grid as broad-phase, trigger
+// contacts brought up to date for what changed, and sweeps against solid boxes. The engine's
+// frame loop calls Engine::physics_step() after each fixed-update pass; it is defined here.
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/core/engine.h"
+#include "platform/core/hook_guard.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
+namespace platform {
+
+// [SECTION] Engine entry points ----------------------------------------------------------------
+
+PhysicsWorld& Engine::physics() {
+  if (!physics_) physics_.reset(new PhysicsWorld(*this));
+  return *physics_;
+}
+
+void Engine::PhysicsWorldDeleter::operator()(PhysicsWorld* w) const {
+  delete w;
+}
+
+void Engine::physics_step() {
+  if (physics_) physics_->step();
+}
+
+void Engine::reset_physics_contacts() {
+  if (physics_) physics_->reset_contacts();
+}
+
+// [SECTION] Proxies ----------------------------------------------------------------------------
+
+namespace {
+
+// Cells of the broad-phase grid, metres on a side: about a zone's size, so a walking body
+// overlaps a handful of cells and each cell holds a handful of colliders.
+constexpr float kCellSize = 4.0f;
+// A box covering more cells than this (a floor, a long wall) is tested against every query
+// instead of being entered in all of them.
+constexpr int kMaxCellsPerProxy = 64;
+
+int cell_of(float v) {
+  return static_cast<int>(std::floor(v / kCellSize));
+}
+
+SceneObject* body_of(SceneObject* o) {
+  for (SceneObject* cur = o; cur; cur = cur->parent())
+    if (cur->get_component<Rigidbody>()) return cur;
+  return nullptr;
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld& PhysicsWorld::of(Engine& engine) {
+  return engine.physics();
+}
+
+void PhysicsWorld::add(BoxCollider* c) {
+  int index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+    proxies_[static_cast<size_t>(index)] = Proxy{};
+  } else {
+    index = static_cast<int>(proxies_.size());
+    proxies_.emplace_back();
+  }
+  Proxy& p = proxies_[static_cast<size_t>(index)];
+  p.collider = c;
+  p.id = c->id();
+  c->proxy_ = index;
+  p.queued = true;
+  queue_.push_back(index);
+}
+
+void PhysicsWorld::touch(BoxCollider* c) {
+  int index = c->proxy_;
+  if (index < 0 || static_cast<size_t>(index) >= proxies_.size()) return;
+  Proxy& p = proxies_[static_cast<size_t>(index)];
+  if (p.id != c->id() || p.queued) return;
+  p.queued = true;
+  queue_.push_back(index);
+}
+
+void PhysicsWorld::touch_subtree(SceneObject* object) {
+  if (!object) return;
+  for (BoxCollider* c : object->get_components<BoxCollider>()) touch(c);
+  for (SceneObject* ch : object->children()) touch_subtree(ch);
+}
+
+// Brings one proxy up to date with its collider: liveness, kind, body, bounds and grid cells.
+void PhysicsWorld::refresh(int index) {
+  Proxy& p = proxies_[static_cast<size_t>(index)];
+  BoxCollider* c = p.collider;
+  bool live = c->enabled() && c->object() && c->object()->active_in_hierarchy();
+  p.live = live;
+  p.trigger = c->isTrigger;
+  p.body = live ? body_of(c->object()) : nullptr;
+  bool was_solid = p.solid;
+  p.solid = live && !p.trigger && !p.body;
+  if (live) {
+    p.bounds.min = c->world_min();
+    p.bounds.max = c->world_max();
+  }
+  if (p.solid != was_solid) {
+    if (p.solid)
+      solids_.push_back(index);
+    else
+      solids_.erase(std::remove(solids_.begin(), solids_.end(), index), solids_.end());
+  }
+  if (!live) {
+    grid_erase(index);
+    return;
+  }
+  int x0 = cell_of(p.bounds.min.x), x1 = cell_of(p.bounds.max.x);
+  int z0 = cell_of(p.bounds.min.z), z1 = cell_of(p.bounds.max.z);
+  if (p.in_grid && x0 == p.cell_x0 && x1 == p.cell_x1 && z0 == p.cell_z0 && z1 == p.cell_z1) return;
+  grid_erase(index);
+  p.cell_x0 = x0;
+  p.cell_x1 = x1;
+  p.cell_z0 = z0;
+  p.cell_z1 = z1;
+  grid_insert(index);
+}
+
+void PhysicsWorld::grid_insert(int index) {
+  Proxy& p = proxies_[static_cast<size_t>(index)];
+  long cells = static_cast<long>(p.cell_x1 - p.cell_x0 + 1) * (p.cell_z1 - p.cell_z0 + 1);
+  p.oversized = cells > kMaxCellsPerProxy || cells <= 0;
+  if (p.oversized) {
+    oversized_.push_back(index);
+  } else {
+    for (int x = p.cell_x0; x <= p.cell_x1; ++x)
+      for (int z = p.cell_z0; z <= p.cell_z1; ++z) cells_[cell_key(x, z)].push_back(index);
+  }
+  p.in_grid = true;
+}
+
+void PhysicsWorld::grid_erase(int index) {
+  Proxy& p = proxies_[static_cast<size_t>(index)];
+  if (!p.in_grid) return;
+  if (p.oversized) {
+    oversized_.erase(std::remove(oversized_.begin(), oversized_.end(), index), oversized_.end());
+  } else {
+    for (int x = p.cell_x0; x <= p.cell_x1; ++x)
+      for (int z = p.cell_z0; z <= p.cell_z1; ++z) {
+        auto it = cells_.find(cell_key(x, z));
+        if (it == cells_.end()) continue;
+        auto& v = it->second;
+        v.erase(std::remove(v.begin(), v.end(), index), v.end());
+        if (v.empty()) cells_.erase(it);
+      }
+  }
+  p.in_grid = false;
+}
+
+// A destroyed collider: its contacts go without exits (the other side's hook could not be handed
+// a collider that no longer exists).
+void PhysicsWorld::remove(int index) {
+  Proxy& p = proxies_[static_cast<size_t>(index)];
+  grid_erase(index);
+  if (p.solid) solids_.erase(std::remove(solids_.begin(), solids_.end(), index), solids_.end());
+  std::vector<int> partners = std::move(p.contacts);
+  for (int other : partners) {
+    auto& v = proxies_[static_cast<size_t>(other)].contacts;
+    v.erase(std::remove(v.begin(), v.end(), index), v.end());
+    --contact_count_;
+  }
+  proxies_[static_cast<size_t>(index)] = Proxy{};
+  free_.push_back(index);
+}
+
+void PhysicsWorld::unlink(int a, int b) {
+  auto& va = proxies_[static_cast<size_t>(a)].contacts;
+  va.erase(std::remove(va.begin(), va.end(), b), va.end());
+  auto& vb = proxies_[static_cast<size_t>(b)].contacts;
+  vb.erase(std::remove(vb.begin(), vb.end(), a), vb.end());
+  --contact_count_;
+}
+
+// Contacts are between a trigger and something else, where at least one side is a body and the
+// two are not parts of the same body.
+bool PhysicsWorld::pair_valid(const Proxy& a, const Proxy& b) const {
+  if (!a.live || !b.live) return false;
+  if (!a.trigger && !b.trigger) return false;
+  if (!a.body && !b.body) return false;
+  return a.body != b.body;
+}
+
+// [SECTION] Step -------------------------------------------------------------------------------
+
+void PhysicsWorld::sync() {
+  while (!queue_.empty()) {
+    std::vector<int> changed;
+    changed.swap(queue_);
+    for (int index : changed) {
+      Proxy& p = proxies_[static_cast<size_t>(index)];
+      p.queued = false;
+      if (!p.collider) continue;  // removed already
+      if (!Object::is_alive_id(p.id)) {
+        remove(index);
+        continue;
+      }
+      refresh(index);
+      if (!p.pending) {
+        p.pending = true;
+        pending_.push_back(index);
+      }
+    }
+  }
+}
+
+void PhysicsWorld::step() {
+  // What changed since the last step. Hooks run below may touch more colliders: those wait for
+  // the next step.
+  sync();
+  std::vector<int> moved;
+  moved.swap(pending_);
+  moved.erase(std::remove_if(moved.begin(), moved.end(),
+                             [this](int i) {
+                               Proxy& p = proxies_[static_cast<size_t>(i)];
+                               bool keep = p.pending && p.collider;
+                               p.pending = false;
+                               return !keep;
+                             }),
+              moved.end());
+
+  struct Event {
+    uint64_t low, high;  // collider ids, smaller first: the delivery order
+    Ref<BoxCollider> a, b;
+    bool operator<(const Event& o) const { return low != o.low ? low < o.low : high < o.high; }
+  };
+  std::vector<Event> exits, enters;
+  auto event = [this](int i, int j) {
+    const Proxy& a = proxies_[static_cast<size_t>(i)];
+    const Proxy& b = proxies_[static_cast<size_t>(j)];
+    return a.id < b.id ? Event{a.id, b.id, a.collider, b.collider} : Event{b.id, a.id, b.collider, a.collider};
+  };
+
+  // Contacts of what changed that no longer hold end with an exit. The other side may have died
+  // without being touched (a destroyed component): such contacts end silently.
+  for (int i : moved) {
+    Proxy& p = proxies_[static_cast<size_t>(i)];
+    for (size_t k = 0; k < p.contacts.size();) {
+      int j = p.contacts[k];
+      Proxy& q = proxies_[static_cast<size_t>(j)];
+      if (!Object::is_alive_id(q.id)) {
+        unlink(i, j);
+        continue;
+      }
+      if (pair_valid(p, q) && p.bounds.overlaps(q.bounds)) {
+        ++k;
+        continue;
+      }
+      exits.push_back(event(i, j));
+      unlink(i, j);
+    }
+  }
+
+  // New contacts of what changed, from the grid cells its box covers.
+  ++stamp_;
+  std::vector<int> candidates;
+  for (int i : moved) {
+    Proxy& p = proxies_[static_cast<size_t>(i)];
+    if (!p.live || !p.in_grid) continue;
+    candidates.clear();
+    if (p.oversized) {
+      // A huge box meets everything that overlaps it: ask every proxy (rare: floors, volumes).
+      for (int j = 0; j < static_cast<int>(proxies_.size()); ++j)
+        if (proxies_[static_cast<size_t>(j)].in_grid) candidates.push_back(j);
+    } else {
+      for (int x = p.cell_x0; x <= p.cell_x1; ++x)
+        for (int z = p.cell_z0; z <= p.cell_z1; ++z) {
+          auto it = cells_.find(cell_key(x, z));
+          if (it != cells_.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+        }
+      candidates.insert(candidates.end(), oversized_.begin(), oversized_.end());
+    }
+    p.stamp = stamp_;  // never pairs with itself
+    for (int j : candidates) {
+      Proxy& q = proxies_[static_cast<size_t>(j)];
+      if (q.stamp == stamp_) continue;
+      q.stamp = stamp_;
+      if (!pair_valid(p, q) || !p.bounds.overlaps(q.bounds)) continue;
+      if (std::find(p.contacts.begin(), p.contacts.end(), j) != p.contacts.end()) continue;
+      if (!Object::is_alive_id(q.id)) continue;
+      p.contacts.push_back(j);
+      q.contacts.push_back(i);
+      ++contact_count_;
+      enters.push_back(event(i, j));
+    }
+    ++stamp_;
+  }
+
+  if (exits.empty() && enters.empty()) return;
+  std::sort(exits.begin(), exits.end());
+  std::sort(enters.begin(), enters.end());
+
+  // Hooks go to the behaviours on each collider's object and on its body's object.
+  auto send = [this](const Ref<BoxCollider>& self, const Ref<BoxCollider>& other, bool enter) {
+    if (!self || !other) return;
+    SceneObject* targets[2] = {self->object(), nullptr};
+    if (SceneObject* body = body_of(self->object()); body && body != self->object()) targets[1] = body;
+    for (SceneObject* t : targets) {
+      if (!t) continue;
+      Ref<SceneObject> tr = t;
+      for (Behaviour* beh : t->get_components<Behaviour>()) {
+        if (!tr || !other) return;
+        if (!(beh->type().hooks & kHookTrigger) || !beh->is_active_and_enabled()) continue;
+        BoxCollider& oc = *other.get();
+        if (enter)
+          detail::guarded(engine_, beh, "on_trigger_enter", [&] { beh->on_trigger_enter(oc); });
+        else
+          detail::guarded(engine_, beh, "on_trigger_exit", [&] { beh->on_trigger_exit(oc); });
+      }
+    }
+  };
+  for (const Event& e : exits) {
+    send(e.a, e.b, false);
+    send(e.b, e.a, false);
+  }
+  for (const Event& e : enters) {
+    send(e.a, e.b, true);
+    send(e.b, e.a, true);
+  }
+}
+
+void PhysicsWorld::reset_contacts() {
+  for (size_t i = 0; i < proxies_.size(); ++i) {
+    Proxy& p = proxies_[i];
+    p.contacts.clear();
+    if (p.collider && !p.queued) {
+      p.queued = true;
+      queue_.push_back(static_cast<int>(i));
+    }
+  }
+  contact_count_ = 0;
+}
+
+// [SECTION] Solid queries ----------------------------------------------------------------------
+
+namespace {
+
+// Metres within which a start on a solid's face counts as touching it rather than inside it.
+constexpr float kTouch = 1e-3f;
+
+// Where a point moving from `from` by `delta` first enters `box` (slab test), as a fraction of
+// `delta` in [0, 1], with the face it crosses. False when it misses, or when it starts inside.
+bool enter_fraction(Vec3 from, Vec3 delta, const Bounds& box, float& t_out, Vec3& normal_out) {
+  const float o[3] = {from.x, from.y, from.z};
+  const float d[3] = {delta.x, delta.y, delta.z};
+  const float lo[3] = {box.min.x, box.min.y, box.min.z};
+  const float hi[3] = {box.max.x, box.max.y, box.max.z};
+  float t_enter = -std::numeric_limits<float>::infinity();
+  float t_exit = std::numeric_limits<float>::infinity();
+  int axis = -1;
+  float sign = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (std::fabs(d[k]) < 1e-9f) {
+      if (o[k] <= lo[k] || o[k] >= hi[k]) return false;  // parallel and outside this slab
+      continue;
+    }
+    float t0 = (lo[k] - o[k]) / d[k];
+    float t1 = (hi[k] - o[k]) / d[k];
+    float s = -1;  // entering through the low face: its normal points down the axis
+    if (t0 > t1) {
+      std::swap(t0, t1);
+      s = 1;
+    }
+    if (t0 > t_enter) {
+      t_enter = t0;
+      axis = k;
+      sign = s;
+    }
+    t_exit = std::min(t_exit, t1);
+  }
+  if (axis < 0 || t_enter > t_exit || t_enter > 1) return false;  // parallel, missed or past
+  if (t_enter < 0) {
+    // Starting in the box: a caster resting on the face (within kTouch) is stopped there,
+    // one deeper inside passes through.
+    if (-t_enter * std::fabs(d[axis]) > kTouch || t_exit <= 0) return false;
+    t_enter = 0;
+  }
+  t_out = t_enter;
+  normal_out = {axis == 0 ? sign : 0.0f, axis == 1 ? sign : 0.0f, axis == 2 ? sign : 0.0f};
+  return true;
+}
+
+}  // namespace
+
+bool PhysicsWorld::box_cast(Vec3 centre, Vec3 half, Vec3 delta, SweepHit* hit) {
+  float length = delta.length();
+  if (length <= 0) return false;
+  sync();
+  float best = 2;
+  Vec3 best_normal{};
+  BoxCollider* best_collider = nullptr;
+  for (int index : solids_) {
+    const Proxy& p = proxies_[static_cast<size_t>(index)];
+    if (!Object::is_alive_id(p.id)) continue;
+    // The moving box meets the solid where its centre meets the solid grown by its half size.
+    Bounds grown{p.bounds.min - half, p.bounds.max + half};
+    float t;
+    Vec3 n;
+    if (enter_fraction(centre, delta, grown, t, n) && t < best) {
+      best = t;
+      best_normal = n;
+      best_collider = p.collider;
+    }
+  }
+  if (!best_collider) return false;
+  if (hit) *hit = SweepHit{best * length, best_normal, best_collider};
+  return true;
+}
+
+bool PhysicsWorld::sphere_cast(Vec3 origin, Vec3 direction, float radius, float max_distance, SweepHit* hit) {
+  Vec3 dir = direction.normalized();
+  if (max_distance <= 0 || dir.length() == 0) return false;
+  float r = std::max(radius, 0.0f);
+  return box_cast(origin, {r, r, r}, dir * max_distance, hit);
+}
+
+std::vector<Bounds> PhysicsWorld::solid_bounds() {
+  sync();
+  std::vector<Bounds> out;
+  for (int index : solids_)
+    if (Object::is_alive_id(proxies_[static_cast<size_t>(index)].id))
+      out.push_back(proxies_[static_cast<size_t>(index)].bounds);
+  return out;
+}
+
+void BoxCollider::on_attached() {
+  engine().physics().add(this);
+}
+
+void BoxCollider::changed() {
+  if (object()) engine().physics().touch(this);
+}
+
+void Rigidbody::on_attached() {
+  engine().physics().touch_subtree(object());
+}
+
+}  // namespace platform

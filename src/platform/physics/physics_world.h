@@ -1,0 +1,124 @@
+// The physics world: every box collider with its world bounds and its body, a uniform grid over
+// the ground plane as broad-phase, the trigger contacts between steps, and sweeps against the
+// solid colliders.
+//
+// Colliders tell the world when they may have changed (moved, enabled or disabled, activated or
+// deactivated, created); a step re-checks only those, so its cost grows with what moved and
+// with contacts, not with the number of colliders or pairs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace platform {
+
+class Engine;
+class BoxCollider;
+class SceneObject;
+
+// World-space axis-aligned box, metres.
+struct Bounds {
+  Vec3 min{}, max{};
+  bool overlaps(const Bounds& o) const {
+    // Boxes that only touch faces do not overlap.
+    return min.x < o.max.x && max.x > o.min.x && min.y < o.max.y && max.y > o.min.y && min.z < o.max.z &&
+           max.z > o.min.z;
+  }
+};
+
+// The first solid collider a sweep meets.
+struct SweepHit {
+  float distance = 0;  // metres travelled along the direction before touching
+  Vec3 normal{};       // the face of the solid box that was met (an axis, pointing back at the caster)
+  BoxCollider* collider = nullptr;
+};
+
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // The live engine's world.
+  static PhysicsWorld& of(Engine& engine);
+
+  // [SECTION] Contacts ------------------------------------------------------------------------
+  // One physics step: contacts of what changed since the last step are brought up to date;
+  // exits are delivered first, then enters, each in collider id order. A contact whose collider
+  // was disabled or whose object (or an ancestor) was deactivated ends with an exit, as if the
+  // other side had walked out; a destroyed collider's contacts end without one.
+  void step();
+  // Forgets every contact without exits (a scene load): overlaps that remain enter afresh.
+  void reset_contacts();
+  size_t contact_count() const { return contact_count_; }
+  // Colliders the world holds, destroyed ones included until the step after.
+  size_t collider_count() const { return proxies_.size() - free_.size(); }
+
+  // [SECTION] Solid queries -------------------------------------------------------------------
+  // Solid colliders are enabled, active, not triggers, and have no Rigidbody on their object or
+  // an ancestor: the workshop's walls, gates, cars and furniture.
+  //
+  // The first solid met by a sphere of `radius` metres (0: a ray) moving from `origin` along
+  // the unit vector `direction` for at most `max_distance` metres; false when none is. The
+  // sphere is swept as its bounding cube, so corners are met a little early. Solids that
+  // already hold the start are skipped: the caster is inside them.
+  bool sphere_cast(Vec3 origin, Vec3 direction, float radius, float max_distance, SweepHit* hit = nullptr);
+  // The same for a box of half extents `half` centred at `centre` moving by `delta`.
+  bool box_cast(Vec3 centre, Vec3 half, Vec3 delta, SweepHit* hit = nullptr);
+  // The solid boxes now in the world (tests, debug drawing).
+  std::vector<Bounds> solid_bounds();
+
+  // [SECTION] From colliders ------------------------------------------------------------------
+  void add(BoxCollider* c);
+  // The collider may have moved or changed state: re-checked on the next step.
+  void touch(BoxCollider* c);
+  // Every collider on `object` and below (a Rigidbody came or went there).
+  void touch_subtree(SceneObject* object);
+
+ private:
+  struct Proxy {
+    BoxCollider* collider = nullptr;  // valid only while Object::is_alive_id(id)
+    uint64_t id = 0;
+    SceneObject* body = nullptr;  // the object whose Rigidbody moves this collider, or null
+    Bounds bounds;
+    bool live = false;  // enabled and active in the hierarchy, as of the last check
+    bool trigger = false;
+    bool solid = false;    // live, not a trigger, no body
+    bool queued = false;   // in queue_: to be refreshed
+    bool pending = false;  // refreshed since the last step: its contacts are re-checked there
+    bool in_grid = false;
+    int cell_x0 = 0, cell_z0 = 0, cell_x1 = -1, cell_z1 = -1;  // cells covered (inclusive)
+    bool oversized = false;                                    // too big for cells: kept in a list
+    uint32_t stamp = 0;
+    std::vector<int> contacts;  // partner proxies
+  };
+
+  // Refreshes what was touched; queries call it so that they see this frame's poses.
+  void sync();
+  void refresh(int index);
+  void remove(int index);
+  void grid_insert(int index);
+  void grid_erase(int index);
+  bool pair_valid(const Proxy& a, const Proxy& b) const;
+  static uint64_t cell_key(int x, int z) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+  }
+  void unlink(int a, int b);
+
+  Engine& engine_;
+  std::vector<Proxy> proxies_;
+  std::vector<int> free_;
+  std::vector<int> queue_;
+  std::vector<int> pending_;
+  std::vector<int> oversized_;
+  std::vector<int> solids_;
+  std::unordered_map<uint64_t, std::vector<int>> cells_;
+  uint32_t stamp_ = 0;
+  size_t contact_count_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,238 @@
+// Physics world: contacts of zones switched off under the player, contact order, the solid sweeps
+// and the cached world poses the proxies read.
+#include "platform/physics/physics_world.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr double kStep = 0.02;
+
+// Records the trigger hooks its object gets, as "enter:Zone" / "exit:Zone".
+class ContactLog : public Behaviour {
+  TORVANE_TYPE(ContactLog)
+ public:
+  std::vector<std::string> lines;
+  void on_trigger_enter(BoxCollider& c) override { lines.push_back("enter:" + c.object()->name()); }
+  void on_trigger_exit(BoxCollider& c) override { lines.push_back("exit:" + c.object()->name()); }
+};
+void ContactLog::reflect(TypeBuilder<ContactLog>&) {}
+TORVANE_REGISTER(ContactLog)
+
+struct World {
+  Engine e;
+  SceneObject* player;
+  ContactLog* log;
+  World() {
+    player = e.create_object("Player");
+    player->add_component<Rigidbody>();
+    auto* c = player->add_component<BoxCollider>();
+    c->center = {0, 0.9f, 0};
+    c->size = {0.6f, 1.8f, 0.6f};
+    log = player->add_component<ContactLog>();
+  }
+  SceneObject* zone(const std::string& name, Vec3 at, SceneObject* parent = nullptr) {
+    SceneObject* z = e.create_object(name, parent);
+    z->set_position(at);
+    auto* c = z->add_component<BoxCollider>();
+    c->isTrigger = true;
+    c->center = {0, 1, 0};
+    c->size = {1.2f, 2, 1.2f};
+    return z;
+  }
+  SceneObject* solid(const std::string& name, Vec3 at, Vec3 size, SceneObject* parent = nullptr) {
+    SceneObject* s = e.create_object(name, parent);
+    s->set_position(at);
+    s->add_component<BoxCollider>()->size = size;
+    return s;
+  }
+  std::vector<std::string> step() {
+    log->lines.clear();
+    e.step(kStep);
+    return log->lines;
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+// [SECTION] Zones switched off under the player -------------------------------------------------
+
+struct SwitchOff {
+  const char* name;
+  std::function<void(SceneObject* zone, bool on)> set;
+};
+
+class ZoneSwitchedOff : public ::testing::TestWithParam<SwitchOff> {};
+
+TEST_P(ZoneSwitchedOff, EndsWithAnExitAndReturnsWithAFreshEnter) {
+  World w;
+  SceneObject* bay = w.e.create_object("Bay");
+  SceneObject* zone = w.zone("Zone", {0, 0, 0}, bay);
+  EXPECT_EQ(w.step(), Lines{"enter:Zone"});
+  GetParam().set(zone, false);
+  EXPECT_EQ(w.step(), Lines{"exit:Zone"}) << "switched off under the player: as if it walked out";
+  EXPECT_EQ(w.step(), Lines{}) << "one exit, not one per step";
+  GetParam().set(zone, true);
+  EXPECT_EQ(w.step(), Lines{"enter:Zone"});
+  EXPECT_EQ(w.step(), Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsWorld, ZoneSwitchedOff,
+    ::testing::Values(SwitchOff{"ColliderDisabled",
+                                [](SceneObject* z, bool on) { z->get_component<BoxCollider>()->set_enabled(on); }},
+                      SwitchOff{"ObjectDeactivated", [](SceneObject* z, bool on) { z->set_active(on); }},
+                      SwitchOff{"ParentDeactivated", [](SceneObject* z, bool on) { z->parent()->set_active(on); }}),
+    [](const ::testing::TestParamInfo<SwitchOff>& i) { return std::string(i.param.name); });
+
+TEST(PhysicsWorld, DestroyedZoneEndsItsContactWithoutAnExit) {
+  World w;
+  SceneObject* zone = w.zone("Zone", {0, 0, 0});
+  w.step();
+  w.e.destroy(zone);  // at the end of the next frame
+  EXPECT_EQ(w.step(), Lines{});
+  EXPECT_EQ(w.step(), Lines{}) << "its hook would be handed a collider that is gone";
+  EXPECT_EQ(w.e.physics().contact_count(), 0u);
+}
+
+TEST(PhysicsWorld, DestroyedCollidersLeaveTheWorldActiveOrNot) {
+  World w;
+  SceneObject* bay = w.e.create_object("Bay");
+  for (int i = 0; i < 20; ++i) w.zone("Z" + std::to_string(i), {static_cast<float>(i) * 3, 0, 5}, bay);
+  bay->set_active(false);  // as most of a level's zones wait
+  w.step();
+  w.e.destroy(bay);
+  w.step();
+  w.step();
+  EXPECT_EQ(w.e.physics().collider_count(), 1u) << "only the player's";
+}
+
+TEST(PhysicsWorld, ExitsComeBeforeEntersInOneStep) {
+  World w;
+  SceneObject* a = w.zone("A", {0, 0, 0});
+  w.zone("B", {5, 0, 0});
+  SceneObject* c = w.zone("C", {5, 0, 0.3f});  // overlaps B
+  w.step();
+  w.player->set_position({5, 0, 0.2f});  // out of A, into B and C at once
+  EXPECT_EQ(w.step(), (Lines{"exit:A", "enter:B", "enter:C"}));
+  // A zone switched off and one walked into, in the same step.
+  c->set_active(false);
+  a->set_position({5, 0, 0});
+  EXPECT_EQ(w.step(), (Lines{"exit:C", "enter:A"}));
+}
+
+TEST(PhysicsWorld, OnlyWhatTouchesABodyMeetsATrigger) {
+  World w;
+  w.zone("Zone", {0, 0, 0});
+  SceneObject* held = w.e.create_object("Held", w.player);  // part of the player's body
+  held->add_component<BoxCollider>()->isTrigger = true;
+  w.zone("FarZone", {10, 0, 0});
+  auto* crate_log = w.solid("Crate", {10, 0.5f, 0}, {1, 1, 1})->add_component<ContactLog>();
+  // One enter per pair with the zone (the player's box, the trigger it holds); the held trigger
+  // never touches the player's own box.
+  EXPECT_EQ(w.step(), (Lines{"enter:Zone", "enter:Zone"}));
+  EXPECT_TRUE(crate_log->lines.empty()) << "neither side of crate and zone is a body";
+}
+
+TEST(PhysicsWorld, ManyZonesOnlyTheOnesWalkedThroughFire) {
+  World w;
+  for (int i = 0; i < 2000; ++i)
+    w.zone("Z" + std::to_string(i), {static_cast<float>(i % 50) * 3, 0, static_cast<float>(i / 50) * 3 + 10});
+  w.step();
+  int enters = 0;
+  for (int k = 0; k <= 150; ++k) {
+    w.player->set_position({static_cast<float>(k) * 0.2f, 0, 10});  // along the first row
+    for (auto& l : w.step()) enters += l.rfind("enter:", 0) == 0;
+  }
+  EXPECT_EQ(enters, 11) << "zones 0..10 of the first row lie on the 30 m walked";
+}
+
+// [SECTION] Sweeps against solids -----------------------------------------------------------------
+
+struct Cast {
+  const char* name;
+  Vec3 origin, direction;
+  float radius, max_distance;
+  bool hits;
+  float distance;
+};
+
+class SolidCast : public ::testing::TestWithParam<Cast> {};
+
+// A wall 1 m thick whose near face is at z = 5, a car without a Rigidbody, a trigger in front of
+// the wall, the player's body, and a disabled box.
+TEST_P(SolidCast, FirstSolidAlongTheWay) {
+  World w;
+  w.solid("Wall", {0, 2, 5.5f}, {10, 4, 1});
+  w.solid("Car", {-3, 0.7f, 2}, {2, 1.4f, 4});
+  w.zone("Zone", {0, 0, 3});
+  w.solid("Off", {0, 1, 1}, {1, 1, 1})->get_component<BoxCollider>()->set_enabled(false);
+  const Cast& c = GetParam();
+  SweepHit hit;
+  bool got = w.e.physics().sphere_cast(c.origin, c.direction, c.radius, c.max_distance, &hit);
+  ASSERT_EQ(got, c.hits);
+  if (got) {
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PhysicsWorld, SolidCast,
+    ::testing::Values(Cast{"RayToWall", {0, 1, 0}, {0, 0, 1}, 0, 20, true, 5},
+                      Cast{"SphereStopsEarlierByItsRadius", {0, 1, 0}, {0, 0, 1}, 0.5f, 20, true, 4.5f},
+                      Cast{"TooShort", {0, 1, 0}, {0, 0, 1}, 0, 4.9f, false, 0},
+                      Cast{"AwayFromWall", {0, 1, 0}, {0, 0, -1}, 0, 20, false, 0},
+                      Cast{"DiagonalUnnormalised", {0, 1, 0}, {0, 0, 2}, 0, 20, true, 5},
+                      Cast{"SideOfCar", {2, 1, 2}, {-1, 0, 0}, 0, 20, true, 4},
+                      Cast{"StartInsideWallIgnoresIt", {0, 1, 5.5f}, {0, 0, -1}, 0, 20, false, 0},
+                      Cast{"OverTheWall", {0, 4.5f, 0}, {0, 0, 1}, 0, 20, false, 0}),
+    [](const ::testing::TestParamInfo<Cast>& i) { return std::string(i.param.name); });
+
+TEST(PhysicsWorld, CastSeesThisFramesMovesAndSkipsBodies) {
+  World w;
+  SceneObject* wall = w.solid("Wall", {0, 2, 5.5f}, {10, 4, 1});
+  SweepHit hit;
+  ASSERT_TRUE(w.e.physics().sphere_cast({0, 1, 0}, {0, 0, 1}, 0, 20, &hit));
+  EXPECT_EQ(hit.collider, wall->get_component<BoxCollider>());
+  EXPECT_NEAR(hit.normal.z, -1, 1e-6f);
+  wall->set_position({0, 2, 8.5f});  // no step in between
+  ASSERT_TRUE(w.e.physics().sphere_cast({0, 1, 0}, {0, 0, 1}, 0, 20, &hit));
+  EXPECT_NEAR(hit.distance, 8, 1e-4f);
+  wall->add_component<Rigidbody>();  // a body is not a solid
+  EXPECT_FALSE(w.e.physics().sphere_cast({0, 1, 0}, {0, 0, 1}, 0, 20));
+  EXPECT_FALSE(w.e.physics().sphere_cast({0, 1, -1}, {0, 0, 1}, 0, 20)) << "the player's box is no solid either";
+}
+
+// [SECTION] Cached world poses ----------------------------------------------------------------------
+
+TEST(PhysicsWorld, CachedPosesFollowAncestorsAndReparenting) {
+  Engine e;
+  SceneObject* root = e.create_object("Root");
+  SceneObject* arm = e.create_object("Arm", root);
+  SceneObject* hand = e.create_object("Hand", arm);
+  arm->set_local_position({1, 0, 0});
+  hand->set_local_position({0, 0, 2});
+  EXPECT_NEAR(hand->position().z, 2, 1e-5f);
+  root->set_local_euler_angles({0, 90, 0});  // after the hand's pose was read and cached
+  EXPECT_NEAR(hand->position().x, 2, 1e-5f);
+  EXPECT_NEAR(hand->position().z, -1, 1e-5f);
+  root->set_local_scale({2, 2, 2});
+  EXPECT_NEAR(hand->position().x, 4, 1e-5f);
+  hand->set_parent(nullptr);  // keeps its world pose
+  root->set_local_position({10, 0, 0});
+  EXPECT_NEAR(hand->position().x, 4, 1e-5f);
+  EXPECT_NEAR(hand->lossy_scale().x, 2, 1e-5f);
+}
+
+}  // namespace
