@@ -14,6 +14,13 @@ void Camera::reflect(TypeBuilder<Camera>& t) {
 }
 TORVANE_REGISTER(Camera)
 
+Camera* Camera::active(const Engine& engine) {
+  Camera* best = nullptr;
+  for (Camera* c : engine.find_objects_of_type<Camera>())
+    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+  return best;
+}
+
 void Light::reflect(TypeBuilder<Light>& t) {
   t.field("kind", &Light::kind).field("color", &Light::color).field("intensity", &Light::intensity);
 }

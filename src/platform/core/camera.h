@@ -16,6 +16,10 @@ class Camera : public Component {
   float nearClip = 0.1f;
   float farClip = 500;
   Color background{0.25f, 0.3f, 0.35f, 1};
+
+  // The camera the player sees through: the enabled one on an active object with the highest
+  // depth, the first in scene order on a tie; nullptr when there is none.
+  static Camera* active(const Engine& engine);
 };
 
 class Light : public Component {

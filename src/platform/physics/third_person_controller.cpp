@@ -1,9 +1,13 @@
 // Third-person movement on the physics step.
 #include "platform/physics/third_person_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/core/camera.h"
 #include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 
 namespace platform {
 
@@ -44,12 +48,11 @@ void ThirdPersonController::fixed_update() {
   if (animator) animator->SetFloat("Speed", speed);
   if (amount < 1e-3f) return;
 
-  float yaw = cameraTransform ? cameraTransform->euler_angles().y : 0.0f;
-  Vec3 world = Quat::euler(0, yaw, 0) * Vec3{in.x, 0, in.y};
+  Vec3 world = Quat::euler(0, view_yaw(), 0) * Vec3{in.x, 0, in.y};
   world = world.normalized();
   const float dt = static_cast<float>(engine().fixed_delta_time());
   SceneObject* o = object();
-  o->set_position(o->position() + world * (speed * dt));
+  move(world * (speed * dt));
 
   float target = std::atan2(world.x, world.z) * kRadToDeg;  // yaw whose forward is `world`
   float current = o->euler_angles().y;
@@ -57,6 +60,55 @@ void ThirdPersonController::fixed_update() {
   float max_step = turnSpeed * dt;
   step = step > max_step ? max_step : (step < -max_step ? -max_step : step);
   o->set_euler_angles({0, current + step, 0});
+}
+
+float ThirdPersonController::view_yaw() const {
+  if (cameraTransform) return cameraTransform->euler_angles().y;
+  Camera* cam = Camera::active(engine());
+  if (!cam) return 0;
+  // The camera's forward on the ground; looking straight down, its up is what the screen shows
+  // as forward.
+  SceneObject* c = cam->object();
+  Vec3 f = c->forward();
+  if (f.x * f.x + f.z * f.z < 1e-6f) f = c->up();
+  if (f.x * f.x + f.z * f.z < 1e-6f) return 0;
+  return std::atan2(f.x, f.z) * kRadToDeg;
+}
+
+void ThirdPersonController::move(Vec3 delta) {
+  SceneObject* o = object();
+  BoxCollider* box = o->get_component<BoxCollider>();
+  if (!box || !box->is_active_and_enabled() || box->isTrigger) {
+    o->set_position(o->position() + delta);
+    return;
+  }
+  // Gap kept to a solid, metres, so the next step's sweep starts outside it.
+  constexpr float kSkin = 0.01f;
+  PhysicsWorld& world = engine().physics();
+  // The box as it stands upright, whatever way the player faces: a turn next to a wall must not
+  // grow it into the wall (its rotated bounds would).
+  Vec3 s = scale(o->lossy_scale(), box->size) * 0.5f;
+  float across = std::max(std::fabs(s.x), std::fabs(s.z));
+  Vec3 half{across, std::fabs(s.y), across};
+  Vec3 start = o->transform_point(box->center);
+  Vec3 centre = start;
+  Vec3 remaining = delta;
+  // Each hit removes the part of the move into that face: along a wall, then into a corner.
+  for (int i = 0; i < 3; ++i) {
+    float length = remaining.length();
+    if (length < 1e-6f) break;
+    SweepHit hit;
+    if (!world.box_cast(centre, half, remaining, &hit)) {
+      centre += remaining;
+      break;
+    }
+    Vec3 dir = remaining / length;
+    float advance = std::max(0.0f, hit.distance - kSkin);
+    centre += dir * advance;
+    remaining = dir * (length - advance);
+    remaining -= hit.normal * dot(remaining, hit.normal);
+  }
+  o->set_position(o->position() + (centre - start));
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 // Third-person movement: walks or runs the player from the joystick (or the "Horizontal" and
 // "Vertical" axes) on the physics step, and stands still while the game has the controls off.
+// Input is relative to the view: forward walks away from the active camera. The player's box
+// collider sweeps against solid colliders and slides along them; it turns to face where it walks.
 #pragma once
 #include <string>
 
@@ -16,7 +18,7 @@ class ThirdPersonController : public Behaviour {
   Ref<Joystick> joystick;            // empty: the axes alone move the player
   Ref<Animator> animator;            // its "Run" flag picks the run speed; gets "Speed"
   Ref<Button> runButton;             // running needs it interactable
-  Ref<SceneObject> cameraTransform;  // input is turned by this object's yaw; empty: world axes
+  Ref<SceneObject> cameraTransform;  // input is turned by this object's yaw; empty: the active camera's
   float walkSpeed = 2.0f;            // metres per second
   float runSpeed = 5.0f;             // metres per second
   float turnSpeed = 720.0f;          // degrees per second
@@ -25,6 +27,10 @@ class ThirdPersonController : public Behaviour {
   // The input direction on the ground plane (x right, y forward), length at most 1.
   Vec2 input_direction() const;
   bool is_running() const;
+  // The yaw (degrees) that forward input walks along: away from the camera, on the ground.
+  float view_yaw() const;
+  // Moves the player by `delta`, stopping at solids and sliding along them.
+  void move(Vec3 delta);
 
   void fixed_update() override;
 };

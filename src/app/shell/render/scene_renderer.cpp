@@ -161,10 +161,7 @@ float hash01(uint64_t x) {
 }  // namespace
 
 platform::Camera* active_camera(const platform::Engine& engine) {
-  platform::Camera* best = nullptr;
-  for (platform::Camera* c : engine.find_objects_of_type<platform::Camera>())
-    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
-  return best;
+  return platform::Camera::active(engine);
 }
 
 SceneRenderer::~SceneRenderer() {
