@@ -232,6 +232,7 @@ bool ScriptRunner::frames(long n) {
       return false;
     }
     engine_.step(kFrame);
+    if (on_frame_) on_frame_();
     if (engine_.device().quit_requested()) return false;
     // The fixed clock outruns real transfers by far; while a request is out, give the network
     // a little real time per frame so a download takes about as long in game time as it would.

@@ -28,6 +28,9 @@ class ScriptRunner {
   void set_time_limit(double seconds) { time_limit_ = seconds; }
   bool hit_time_limit() const { return hit_limit_; }
 
+  // Called after every frame the script advances (tests check what holds on each frame).
+  void set_frame_observer(std::function<void()> observer) { on_frame_ = std::move(observer); }
+
   // Target look-up as the commands use it (exposed for tests).
   platform::SceneObject* resolve_target(const std::string& target, std::string& error);
 
@@ -41,6 +44,7 @@ class ScriptRunner {
   platform::Engine& engine_;
   bool fail_on_load_errors_ = true;
   std::function<void(const std::string&)> out_;
+  std::function<void()> on_frame_;
   double time_limit_ = 0;
   bool hit_limit_ = false;
   int include_depth_ = 0;
