@@ -65,7 +65,7 @@ bench-render: deps
 
 # Rebuilds every model under assets/models (and the rendered sprites) from its Blender script.
 # Only the art needs Blender; the committed .glb files are what the game loads.
-ART_SCRIPTS := $(sort $(filter-out tools/art/common.py tools/art/inspect_glb.py tools/art/place_models.py tools/art/level_previews.py,$(wildcard tools/art/*.py)))
+ART_SCRIPTS := $(sort $(filter-out tools/art/common.py tools/art/inspect_glb.py tools/art/place_models.py tools/art/level_previews.py tools/art/budget.py,$(wildcard tools/art/*.py)))
 art:
 	@bash scripts/install-art-deps
 	@mkdir -p $(BUILD)
