@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <map>
+#include <string_view>
 
 #include "ads/BundleIdList.h"
 #include "analytics/GoogleAnalytics_Amazon.h"
 #include "analytics/GoogleAnalytics_Android.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
+#include "platform/services/image_decoder.h"
 #include "platform/services/settings_store.h"
 #include "platform/services/web.h"
 #include "platform/ui/list_widget.h"
@@ -66,6 +69,33 @@ std::string text_member(const nlohmann::json& node, const char* key) {
   auto it = node.find(key);
   return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
+
+// Icons are shown at most 80 pixels square; a bigger file is shrunk as it is decoded, and one
+// declaring more than 4096 on a side is refused before anything is allocated for it.
+constexpr platform::ImageLimits kIconLimits{4096, 256, 256};
+
+std::shared_ptr<const platform::Sprite> icon_from(platform::Bitmap image, int index) {
+  auto sprite = std::make_shared<platform::Sprite>();
+  sprite->image = std::make_shared<const platform::Bitmap>(std::move(image));
+  sprite->pixels_per_unit = kIconPixelsPerUnit;  // the whole image, pivot at its centre
+  sprite->name = MoreAppsHandler::kIconFilePrefix + std::to_string(index);
+  return sprite;
+}
+
+// One decoded picture per app, shared by every controller of the run. The icon file is fetched
+// again on every cycle, usually with the same bytes: those are not decoded a second time.
+struct IconCache {
+  explicit IconCache(platform::Engine&) {}
+  struct Entry {
+    size_t key = 0;  // hash of the file's bytes the picture was decoded from
+    bool decoded = false;
+    std::shared_ptr<const platform::Sprite> sprite;  // empty when those bytes did not decode
+  };
+  static size_t key_of(const std::vector<uint8_t>& bytes) {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  std::map<std::string, Entry> by_app;
+};
 
 bool contains(const std::vector<std::string>& list, const std::string& id) {
   return std::find(list.begin(), list.end(), id) != list.end();
@@ -271,14 +301,34 @@ platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
     co_await platform::wait_sequence(icon.sequence);
     if (!(icon.result->has_value() && **icon.result)) log.error("AppShelf: Failded to load image");
 
+    // Decoded on the worker while the frames go on; the item on display stays until it is ready.
+    std::optional<std::vector<uint8_t>> icon_bytes = engine().device().read_file(iconPath(i));
+    std::shared_ptr<const platform::Sprite> sprite;
+    if (icon_bytes) {
+      IconCache::Entry& kept = engine().service<IconCache>().by_app[app.Id];
+      const size_t key = IconCache::key_of(*icon_bytes);
+      if (kept.decoded && kept.key == key) {
+        sprite = kept.sprite;  // the same file as last time: its picture is kept, not decoded again
+      } else {
+        std::shared_ptr<const platform::ImageDecode> decode =
+            engine().service<platform::ImageDecoder>().decode(std::move(*icon_bytes), kIconLimits);
+        while (!decode->is_done()) co_await platform::next_frame();
+        if (decode->image().empty())
+          engine().log().error("AppShelf: icon " + iconPath(i) + " does not decode: " + decode->error());
+        else
+          sprite = icon_from(decode->image(), i);
+        kept = {key, true, sprite};
+      }
+    }
+
     if (!list) co_return;
     list->clear();
     // Nothing cached from an earlier download either: the panel stays empty this cycle.
-    if (!engine().device().file_exists(iconPath(i))) co_return;
+    if (!icon_bytes) co_return;
     ItemContainer item;
     item.appName = app.AppTitle;
     item.btnAction = getBtnAction(app.Id);
-    item.sprite = iconSprite(i);
+    item.sprite = sprite;
     list->add_item({item.sprite, item.appName, item.btnAction});
     // An app without a title is shown with an empty name but not reported, and the cycle ends.
     if (app.AppTitle.empty()) co_return;
@@ -313,16 +363,12 @@ std::shared_ptr<const platform::Sprite> MoreAppsHandler::iconSprite(int index) c
   std::optional<std::vector<uint8_t>> bytes = engine().device().read_file(path);
   if (!bytes) return nullptr;
   std::string why;
-  auto image = platform::decode_image(*bytes, &why);
+  platform::Bitmap image = platform::decode_image_fitted(*bytes, kIconLimits, &why);
   if (image.empty()) {
     engine().log().error("AppShelf: icon " + path + " does not decode: " + why);
     return nullptr;
   }
-  auto sprite = std::make_shared<platform::Sprite>();
-  sprite->image = std::make_shared<const decltype(image)>(std::move(image));
-  sprite->pixels_per_unit = kIconPixelsPerUnit;  // the whole image, pivot at its centre
-  sprite->name = kIconFilePrefix + std::to_string(index);
-  return sprite;
+  return icon_from(std::move(image), index);
 }
 
 // [SECTION] Installed apps and taps ---------------------------------------------------------------

@@ -114,8 +114,9 @@ class MoreAppsHandler : public platform::Behaviour {
   std::string descriptorPath() const;
   bool hasDescriptorCache() const;
   std::string iconPath(int index) const;
-  // The icon sprite built from cache file `index`; empty when there is no file or it does not
-  // decode (the second is logged).
+  // The icon sprite built from cache file `index`, refused above 4096 x 4096 and shrunk to fit
+  // 256 x 256; empty when there is no file or it does not decode (the second is logged). Decodes
+  // on the calling thread: the display cycle itself decodes on the worker instead.
   std::shared_ptr<const platform::Sprite> iconSprite(int index) const;
 
  private:

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "HugePng.h"
 #include "ads/BundleIdList.h"
 #include "analytics/GoogleAnalytics_Amazon.h"
 #include "analytics/GoogleAnalytics_Android.h"
@@ -486,6 +487,44 @@ TEST_F(MoreAppsTest, ShownIconIsTheDecodedFileAtFortyPixelsPerUnit) {
   EXPECT_EQ(image->sprite->image->height, 64);
   EXPECT_EQ(shown()->local_scale(), (platform::Vec3{1, 1, 1}));
   EXPECT_TRUE(engine().load_errors().empty()) << engine().load_errors().front();
+}
+
+// The same icon file on every cycle (it is fetched again each time) keeps one decoded picture.
+TEST_F(MoreAppsTest, SameIconFileKeepsOneDecodedPicture) {
+  serve_apps({{"Tyre Town", "com.pelmora.tyretown"}}, 0);
+  MoreAppsHandler* h = start_run();
+  auto sprite = [&] { return shown()->find_child("#0/#0")->get_component<platform::Image>()->sprite; };
+  ASSERT_NE(shown(), nullptr);
+  const auto first = sprite();
+  ASSERT_TRUE(first);
+  cycle(h);
+  cycle(h);
+  EXPECT_EQ(sprite(), first);
+  // A new picture under the same address is decoded again.
+  const std::vector<uint8_t> other = test_png::flat_png(32, 32);
+  server.serve("/icons/0.png", std::string(other.begin(), other.end()), "image/png");
+  cycle(h);
+  ASSERT_TRUE(sprite());
+  EXPECT_NE(sprite(), first);
+  EXPECT_EQ(sprite()->image->width, 32);
+}
+
+// A small file declaring a huge picture: refused with its size, once per file, and the item is
+// still shown (with the template's icon) on every cycle.
+TEST_F(MoreAppsTest, HugeIconIsRefusedWithItsSizeAndTheItemStillShows) {
+  serve_apps({{"Tyre Town", "com.pelmora.tyretown"}}, 0);
+  const std::vector<uint8_t> huge = test_png::flat_png(8192, 8192);
+  ASSERT_LT(huge.size(), 400u * 1024);
+  server.serve("/icons/0.png", std::string(huge.begin(), huge.end()), "image/png");
+  MoreAppsHandler* h = start_run();
+  ASSERT_NE(shown(), nullptr);
+  EXPECT_EQ(shown_name(), "Tyre Town");
+  EXPECT_FALSE(shown()->find_child("#0/#0")->get_component<platform::Image>()->sprite);
+  cycle(h);
+  cycle(h);
+  ASSERT_NE(shown(), nullptr);
+  const auto refusals = lines_starting("AppShelf: icon " + icon_path(0) + " does not decode: too large: 8192 x 8192");
+  EXPECT_EQ(refusals.size(), 1u);
 }
 
 // A failed icon download, with and without a file from an earlier download.

@@ -1,0 +1,162 @@
+// Bounded, shrinking image decoding on a worker thread; see image_decoder.h.
+#include "platform/services/image_decoder.h"
+
+#include <algorithm>
+#include <climits>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#include <stb/stb_image.h>  // the implementation is compiled with the device
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb/stb_image_resize.h>
+#pragma GCC diagnostic pop
+
+namespace platform {
+namespace {
+
+// The size a PNG declares in its header, read directly: stb_image stops at sizes beyond its own
+// limit without saying which size it saw. False for anything that is not a PNG.
+bool png_declared_size(const std::vector<uint8_t>& b, uint32_t& w, uint32_t& h) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (b.size() < 24 || !std::equal(kSignature, kSignature + 8, b.begin()) ||
+      std::string(b.begin() + 12, b.begin() + 16) != "IHDR")
+    return false;
+  auto u32 = [&](size_t at) {
+    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+  };
+  w = u32(16);
+  h = u32(20);
+  return true;
+}
+
+}  // namespace
+
+Bitmap decode_image_fitted(const std::vector<uint8_t>& bytes, const ImageLimits& limits, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return Bitmap{};
+  };
+  if (bytes.empty()) return fail("no image data");
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail("image data too large");
+  const int len = static_cast<int>(bytes.size());
+  const std::string limit = std::to_string(limits.max_side) + " x " + std::to_string(limits.max_side);
+
+  // The header alone: nothing is allocated for the pixels before their count is known to be fine.
+  auto too_large = [&](uint64_t w, uint64_t h) {
+    return fail("too large: " + std::to_string(w) + " x " + std::to_string(h) + " (the limit is " + limit + ")");
+  };
+  const auto max_side = static_cast<uint32_t>(std::max(limits.max_side, 0));
+  if (uint32_t pw = 0, ph = 0; png_declared_size(bytes, pw, ph) && (pw > max_side || ph > max_side))
+    return too_large(pw, ph);
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &channels))
+    return fail(std::string("cannot decode image: ") + stbi_failure_reason());
+  if (w > limits.max_side || h > limits.max_side) return too_large(static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+
+  // In the file's own channels (one to four): a grey or RGB picture costs less while it is whole.
+  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), len, &w, &h, &channels, 0);
+  if (!pixels) return fail(std::string("cannot decode image: ") + stbi_failure_reason());
+  std::unique_ptr<stbi_uc, void (*)(void*)> whole(pixels, stbi_image_free);
+
+  const double k =
+      std::min({1.0, static_cast<double>(limits.fit_width) / w, static_cast<double>(limits.fit_height) / h});
+  const int ow = std::max(1, static_cast<int>(w * k + 0.5)), oh = std::max(1, static_cast<int>(h * k + 0.5));
+  std::vector<uint8_t> fitted;
+  const uint8_t* src = pixels;
+  if (ow != w || oh != h) {
+    fitted.resize(static_cast<size_t>(ow) * oh * channels);
+    const int alpha = channels == 2 ? 1 : channels == 4 ? 3 : STBIR_ALPHA_CHANNEL_NONE;
+    if (!stbir_resize_uint8_srgb(pixels, w, h, 0, fitted.data(), ow, oh, 0, channels, alpha, 0))
+      return fail("cannot shrink image " + std::to_string(w) + " x " + std::to_string(h));
+    whole.reset();  // the whole picture goes as soon as the small one exists
+    src = fitted.data();
+  }
+
+  Bitmap img;
+  img.width = ow;
+  img.height = oh;
+  img.rgba.resize(static_cast<size_t>(ow) * oh * 4);
+  for (size_t i = 0, n = static_cast<size_t>(ow) * oh; i < n; ++i) {
+    const uint8_t* p = src + i * channels;
+    uint8_t* q = img.rgba.data() + i * 4;
+    const bool grey = channels < 3;
+    q[0] = p[0];
+    q[1] = grey ? p[0] : p[1];
+    q[2] = grey ? p[0] : p[2];
+    q[3] = channels == 2 ? p[1] : channels == 4 ? p[3] : 255;
+  }
+  if (error) error->clear();
+  return img;
+}
+
+// [SECTION] Worker
+
+struct ImageDecoder::Worker {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::shared_ptr<ImageDecode>> queue;
+  size_t pending = 0;  // queued or being decoded
+  bool stop = false;
+  std::thread thread;
+
+  void run() {
+    for (;;) {
+      std::shared_ptr<ImageDecode> job;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return stop || !queue.empty(); });
+        if (stop) return;
+        job = std::move(queue.front());
+        queue.pop_front();
+      }
+      job->image_ = decode_image_fitted(job->bytes_, job->limits_, &job->error_);
+      job->bytes_ = {};
+      {
+        std::lock_guard lock(mutex);
+        --pending;
+      }
+      job->done_.store(true, std::memory_order_release);
+    }
+  }
+};
+
+ImageDecoder::ImageDecoder(Engine&) : worker_(std::make_unique<Worker>()) {}
+
+ImageDecoder::~ImageDecoder() {
+  {
+    std::lock_guard lock(worker_->mutex);
+    worker_->stop = true;
+  }
+  worker_->wake.notify_all();
+  if (worker_->thread.joinable()) worker_->thread.join();
+}
+
+std::shared_ptr<const ImageDecode> ImageDecoder::decode(std::vector<uint8_t> bytes, ImageLimits limits) {
+  auto job = std::make_shared<ImageDecode>();
+  job->bytes_ = std::move(bytes);
+  job->limits_ = limits;
+  {
+    std::lock_guard lock(worker_->mutex);
+    if (!worker_->thread.joinable()) worker_->thread = std::thread([w = worker_.get()] { w->run(); });
+    worker_->queue.push_back(job);
+    ++worker_->pending;
+  }
+  worker_->wake.notify_one();
+  return job;
+}
+
+size_t ImageDecoder::in_flight() const {
+  std::lock_guard lock(worker_->mutex);
+  return worker_->pending;
+}
+
+}  // namespace platform
