@@ -197,4 +197,39 @@ TEST_F(ZoneTest, ClientZoneOffersTheTalkButton) {
   EXPECT_FALSE(Shown(gm->clientInteraction_btn));
 }
 
+// A zone switched off while the player stands in it (a tool taken, a task step done) ends like
+// walking out: its button hides and the current zone is forgotten, so no stale button is left.
+struct SwitchOffCase {
+  const char* name;
+  int level;
+  bool tools;  // the table's tools zone, else a plain action zone of the level
+  void (*off)(SceneObject* zone);
+};
+
+class ZoneSwitchedOff : public ZoneTest, public ::testing::WithParamInterface<SwitchOffCase> {};
+
+TEST_P(ZoneSwitchedOff, HidesItsButtonAndForgetsTheZone) {
+  const SwitchOffCase& c = GetParam();
+  Play(c.level);
+  SceneObject* zone = c.tools ? gm->TableToolsCube.get() : Zone(c.level, "#1");
+  if (!c.tools) Reveal(zone);
+  Enter(zone);
+  const platform::Ref<SceneObject>& button = c.tools ? gm->toolsbtn : gm->actionbtn;
+  ASSERT_TRUE(Shown(button));
+  ASSERT_EQ(pc()->COL.get(), zone);
+  c.off(zone);
+  Frames(2);
+  EXPECT_FALSE(Shown(button));
+  EXPECT_EQ(pc()->COL.get(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, ZoneSwitchedOff,
+    ::testing::Values(
+        SwitchOffCase{"ToolsZoneDeactivated", 6, true, [](SceneObject* z) { z->set_active(false); }},
+        SwitchOffCase{"ActionZoneColliderDisabled", 4, false,
+                      [](SceneObject* z) { z->get_component<platform::BoxCollider>()->set_enabled(false); }},
+        SwitchOffCase{"ActionZoneParentDeactivated", 4, false, [](SceneObject* z) { z->parent()->set_active(false); }}),
+    [](const ::testing::TestParamInfo<SwitchOffCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
