@@ -313,6 +313,55 @@ TEST(SqliteSettingsStore, TwoProcessesWriteOneFileTogether) {
   EXPECT_EQ(store->entries().size(), 2u * kWrites);
 }
 
+TEST(SqliteSettingsStore, ReadCacheSeesAnotherProcessWriteAfterAPoll) {
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  Log log;
+  auto store = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(store, nullptr);
+  store->set_int("CurrentMoney", 50);
+  // Seen once each, so the next reads come from memory.
+  ASSERT_EQ(store->get_int("CurrentMoney"), 50);
+  ASSERT_FALSE(store->has_key("Character2"));
+  ASSERT_EQ(run_in_child([&] {
+              Log child_log;
+              auto other = SqliteSettingsStore::open(path, child_log);
+              if (!other) return 1;
+              other->set_int("CurrentMoney", 550);
+              other->set_string("Character2", "Purchased");
+              return has_error_line(child_log) ? 2 : 0;
+            }),
+            0);
+  store->poll();  // what the engine does at the start of every frame
+  EXPECT_EQ(store->get_int("CurrentMoney"), 550);
+  EXPECT_TRUE(store->has_key("Character2"));
+  EXPECT_EQ(store->get_string("Character2"), "Purchased");
+  EXPECT_FALSE(has_error_line(log));
+}
+
+// A write of the value this store last saw is skipped only while nobody else wrote the key.
+TEST(SqliteSettingsStore, RewritingASeenValueAfterAnotherProcessChangedItReachesTheFile) {
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  Log log;
+  auto store = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(store, nullptr);
+  store->set_int("SelectedLevel", 3);
+  ASSERT_EQ(run_in_child([&] {
+              Log child_log;
+              auto other = SqliteSettingsStore::open(path, child_log);
+              if (!other) return 1;
+              other->set_int("SelectedLevel", 8);
+              return 0;
+            }),
+            0);
+  store->set_int("SelectedLevel", 3);  // no poll in between
+  EXPECT_EQ(store->get_int("SelectedLevel"), 3);
+  auto reader = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->get_int("SelectedLevel"), 3);
+}
+
 TEST(SqliteSettingsStore, FlushPutsWritesIntoTheMainFile) {
   TempDir dir;
   Log log;

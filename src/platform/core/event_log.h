@@ -45,6 +45,8 @@ class EventLog {
   // Listeners are not owned; remove one before it dies.
   void add_listener(EventListener* listener);
   void remove_listener(EventListener* listener);
+  // False when a recorded event would go nowhere: hot paths may skip building its fields.
+  bool is_recording() const { return keep_ || file_ || !listeners_.empty(); }
 
  private:
   Clock clock_;

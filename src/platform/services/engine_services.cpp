@@ -50,6 +50,7 @@ Device& Engine::device() {
 
 void Engine::poll_services() {
   if (web_) web_->poll();
+  if (store_) store_->poll();
 }
 
 void Engine::release_own_services() {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/core/event_log.h"
 #include "platform/core/log.h"
@@ -116,10 +117,10 @@ std::string uri_path(const std::string& path) {
 struct SqliteSettingsStore::Impl {
   sqlite3* db = nullptr;
   sqlite3_stmt* get = nullptr;
-  sqlite3_stmt* has = nullptr;
   sqlite3_stmt* put = nullptr;
   sqlite3_stmt* all = nullptr;
   sqlite3_stmt* checkpoint = nullptr;
+  sqlite3_stmt* version = nullptr;
   Log* log = nullptr;  // owned by the host, outlives the store
   std::string path;
   // Set by open() when the file failed a check that read it: the only reason to set it aside.
@@ -143,7 +144,7 @@ struct SqliteSettingsStore::Impl {
   ~Impl() { close(); }
 
   void close() {
-    for (sqlite3_stmt** s : {&get, &has, &put, &all, &checkpoint}) {
+    for (sqlite3_stmt** s : {&get, &put, &all, &checkpoint, &version}) {
       sqlite3_finalize(*s);
       *s = nullptr;
     }
@@ -273,18 +274,19 @@ struct SqliteSettingsStore::Impl {
     int rc = SQLITE_OK;
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&get, "SELECT kind, int_value, text_value FROM kv WHERE key = ?1"},
-        {&has, "SELECT 1 FROM kv WHERE key = ?1"},
         {&put,
          "INSERT INTO kv(key, kind, int_value, text_value) VALUES(?1, ?2, ?3, ?4) "
          "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, int_value = excluded.int_value, "
          "text_value = excluded.text_value"},
         {&all, "SELECT key, kind, int_value, text_value FROM kv ORDER BY key"},
         {&checkpoint, "PRAGMA wal_checkpoint(FULL)"},
+        {&version, "PRAGMA data_version"},
     };
     for (const auto& [stmt, sql] : statements) {
       rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
       if (rc != SQLITE_OK) return fail(rc, std::string("preparing ") + in_quotes(sql), what);
     }
+    is_current();
     return SQLITE_OK;
   }
 
@@ -349,6 +351,9 @@ struct SqliteSettingsStore::Impl {
   struct Row {
     bool found = false;
     bool is_int = false;
+    // The row is exactly what a write of this value stores (false for outside edits: an int out
+    // of range, a second value column filled), so writing the value again changes nothing.
+    bool as_written = true;
     int i = 0;
     std::string s;
   };
@@ -360,34 +365,68 @@ struct SqliteSettingsStore::Impl {
     if (r.is_int) {
       // A value outside int range can only come from an outside edit; read it as no int at all.
       sqlite3_int64 v = sqlite3_column_int64(s, first_col + 1);
-      if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) r.i = static_cast<int>(v);
+      if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+        r.i = static_cast<int>(v);
+      else
+        r.as_written = false;
       r.s = std::to_string(r.i);
+      r.as_written = r.as_written && sqlite3_column_type(s, first_col + 1) == SQLITE_INTEGER &&
+                     sqlite3_column_type(s, first_col + 2) == SQLITE_NULL;
     } else {
       const unsigned char* t = sqlite3_column_text(s, first_col + 2);
       if (t) r.s.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, first_col + 2)));
+      r.as_written = sqlite3_column_int(s, first_col) == kKindString &&
+                     sqlite3_column_type(s, first_col + 1) == SQLITE_NULL &&
+                     sqlite3_column_type(s, first_col + 2) == SQLITE_TEXT;
     }
     return r;
   }
 
-  Row lookup(const std::string& key) {
+  // Rows as this connection last read or wrote them, missing keys included (found = false). They
+  // hold while no other connection commits; is_current() drops them all when one has.
+  std::unordered_map<std::string, Row> cache;
+  sqlite3_int64 seen_version = -1;
+
+  // Asks SQLite whether another connection committed since the last ask (one read of the WAL
+  // index, no file access); forgets the cached rows when one did, or when the ask fails.
+  bool is_current() {
+    Use use(version);
+    const bool ok = sqlite3_step(version) == SQLITE_ROW;
+    const sqlite3_int64 v = ok ? sqlite3_column_int64(version, 0) : -1;
+    if (ok && v == seen_version) return true;
+    cache.clear();
+    seen_version = v;
+    return false;
+  }
+
+  // The row of `key`, from memory when this connection has seen it. A failed read is logged and
+  // not remembered, so the next read asks the file again.
+  const Row& lookup(const std::string& key) {
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
     Use use(get);
     bind_key(get, key);
     int rc = sqlite3_step(get);
-    if (rc == SQLITE_ROW) return read_row(get, 0);
-    if (rc != SQLITE_DONE) log_failure("reading", key);
-    return {};
-  }
-
-  bool exists(const std::string& key) {
-    Use use(has);
-    bind_key(has, key);
-    int rc = sqlite3_step(has);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) log_failure("reading", key);
-    return rc == SQLITE_ROW;
+    Row r;
+    if (rc == SQLITE_ROW) {
+      r = read_row(get, 0);
+    } else if (rc != SQLITE_DONE) {
+      log_failure("reading", key);
+      static const Row kNone;
+      return kNone;
+    }
+    return cache.emplace(key, std::move(r)).first->second;
   }
 
   // Autocommit: the step is the whole transaction, so once it returns the write survives a kill.
   void write(const std::string& key, const int* i, const std::string* s) {
+    auto it = cache.find(key);
+    if (it != cache.end()) {
+      const Row& r = it->second;
+      const bool same = r.found && r.as_written && r.is_int == (i != nullptr) && (i ? r.i == *i : r.s == *s);
+      // The file already holds this value unless another process wrote the key since we saw it.
+      if (same && is_current()) return;
+    }
     Use use(put);
     bind_key(put, key);
     sqlite3_bind_int(put, 2, i ? kKindInt : kKindString);
@@ -395,7 +434,17 @@ struct SqliteSettingsStore::Impl {
       sqlite3_bind_int(put, 3, *i);
     else
       sqlite3_bind_text(put, 4, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
-    if (sqlite3_step(put) != SQLITE_DONE) log_failure("writing", key);
+    if (sqlite3_step(put) != SQLITE_DONE) {
+      log_failure("writing", key);
+      cache.erase(key);
+      return;
+    }
+    Row& r = cache[key];
+    r.found = true;
+    r.is_int = i != nullptr;
+    r.as_written = true;
+    r.i = i ? *i : 0;
+    r.s = i ? std::to_string(*i) : *s;
   }
 };
 
@@ -501,7 +550,7 @@ bool SqliteSettingsStore::saves_to_file() const {
 }
 
 int SqliteSettingsStore::get_int(const std::string& key) const {
-  Impl::Row r = impl_->lookup(key);
+  const Impl::Row& r = impl_->lookup(key);
   return r.is_int ? r.i : 0;
 }
 
@@ -518,7 +567,11 @@ void SqliteSettingsStore::set_string(const std::string& key, const std::string& 
 }
 
 bool SqliteSettingsStore::has_key(const std::string& key) const {
-  return impl_->exists(key);
+  return impl_->lookup(key).found;
+}
+
+void SqliteSettingsStore::poll() {
+  impl_->is_current();
 }
 
 void SqliteSettingsStore::flush() {
@@ -552,12 +605,12 @@ std::vector<std::pair<std::string, std::string>> SqliteSettingsStore::entries() 
 // [SECTION] RecordingSettingsStore
 
 void RecordingSettingsStore::set_int(const std::string& key, int value) {
-  events_.record("settings write", {{"key", key}, {"value", value}});
+  if (events_.is_recording()) events_.record("settings write", {{"key", key}, {"value", value}});
   inner_.set_int(key, value);
 }
 
 void RecordingSettingsStore::set_string(const std::string& key, const std::string& value) {
-  events_.record("settings write", {{"key", key}, {"value", value}});
+  if (events_.is_recording()) events_.record("settings write", {{"key", key}, {"value", value}});
   inner_.set_string(key, value);
 }
 

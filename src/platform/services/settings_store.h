@@ -21,6 +21,9 @@ class SettingsStore {
   virtual bool has_key(const std::string& key) const = 0;
   // Makes every write so far durable on disk (writes are already committed one by one).
   virtual void flush() = 0;
+  // Takes in what other processes wrote since the last poll; the engine calls it once a frame.
+  // Between two polls a store may answer reads of keys it has seen from memory.
+  virtual void poll() {}
   // Every key with its value as text, sorted by key; for state dumps and tests.
   virtual std::vector<std::pair<std::string, std::string>> entries() const = 0;
 };
@@ -52,6 +55,9 @@ class MemorySettingsStore : public SettingsStore {
 // fresh store is started in its place. A healthy file that cannot be written (read-only, disk full,
 // I/O error, locked) is read into memory instead: the run plays on with the player's progress,
 // one error says nothing will be saved, and the file is left exactly as it was.
+// Reads are served from memory once a key has been read or written; poll() drops that memory when
+// SQLite's data_version says another connection committed. A write of the value the file already
+// holds is not repeated.
 class SqliteSettingsStore : public SettingsStore {
  public:
   // Returns nullptr only when neither a store nor a copy of the file can be opened (the error is logged).
@@ -64,6 +70,7 @@ class SqliteSettingsStore : public SettingsStore {
   void set_string(const std::string& key, const std::string& value) override;
   bool has_key(const std::string& key) const override;
   void flush() override;
+  void poll() override;
   std::vector<std::pair<std::string, std::string>> entries() const override;
 
   const std::string& path() const { return path_; }
@@ -90,6 +97,7 @@ class RecordingSettingsStore : public SettingsStore {
   void set_string(const std::string& key, const std::string& value) override;
   bool has_key(const std::string& key) const override { return inner_.has_key(key); }
   void flush() override;
+  void poll() override { inner_.poll(); }
   std::vector<std::pair<std::string, std::string>> entries() const override { return inner_.entries(); }
 
  private:
