@@ -229,7 +229,11 @@ platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
   } else {
     info("AppShelf: First time file load");
   }
-  if (!device.write_text_file(descriptorPath(), responseJson)) co_return;
+  // On the worker: the sync of the cache file would stall this frame.
+  std::shared_ptr<const platform::FileWrite> cached =
+      device.write_file_async(descriptorPath(), std::vector<uint8_t>(responseJson.begin(), responseJson.end()));
+  while (!cached->is_done()) co_await platform::next_frame();
+  if (!cached->ok()) co_return;  // the device logged why
   _currentDesc = std::move(desc);
   platform::SequenceHandle cycle = start_sequence(updateUI(forceReplace));
   co_await platform::wait_sequence(cycle);
@@ -355,7 +359,10 @@ platform::Sequence MoreAppsHandler::downloadImage(int index, SequenceWithData<bo
     co_return;
   }
   // Stored exactly as downloaded, whatever the format; the decoder looks at the bytes, not the name.
-  *result = engine().device().write_file(iconPath(index), request->bytes());
+  std::shared_ptr<const platform::FileWrite> cached =
+      engine().device().write_file_async(iconPath(index), request->bytes());
+  while (!cached->is_done()) co_await platform::next_frame();
+  *result = cached->ok();
 }
 
 std::shared_ptr<const platform::Sprite> MoreAppsHandler::iconSprite(int index) const {

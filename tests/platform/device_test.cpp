@@ -157,6 +157,56 @@ TEST_F(DeviceTest, FailedWriteKeepsOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"folder", "keep.txt"}));
 }
 
+// Polls like the engine's frames until the background write is done (or five seconds pass).
+void poll_until_done(Device& device, const platform::FileWrite& write) {
+  for (int i = 0; i < 5000 && !write.is_done(); ++i) {
+    device.poll();
+    if (!write.is_done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TEST_F(DeviceTest, BackgroundWriteCompletesThroughPollAndFilesReadInProgramOrder) {
+  Device device(dir_.string(), log_, nullptr);
+  const std::string path = device.data_path("cache.json");
+  ASSERT_TRUE(device.write_text_file(path, "old"));
+  auto first = device.write_file_async(path, {'n', 'e', 'w'});
+  auto second = device.write_file_async(path, {'n', 'e', 'w', 'e', 'r'});
+  // Whatever the worker has done, the result is only reported by a poll.
+  EXPECT_FALSE(first->is_done());
+  // A read after the writes sees the last of them, as it would after two plain writes.
+  EXPECT_EQ(*device.read_text_file(path), "newer");
+  poll_until_done(device, *second);
+  ASSERT_TRUE(first->is_done());
+  EXPECT_TRUE(first->ok());
+  EXPECT_TRUE(second->ok());
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"cache.json"});
+  EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(DeviceTest, FailedBackgroundWriteIsLoggedAtThePollAndKeepsTheOldFile) {
+  Device device(dir_.string(), log_, nullptr);
+  fs::create_directory(dir_ / "folder");
+  auto write = device.write_file_async((dir_ / "folder").string(), {'x'});
+  poll_until_done(device, *write);
+  ASSERT_TRUE(write->is_done());
+  EXPECT_FALSE(write->ok());
+  EXPECT_TRUE(log_.contains("cannot write"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"folder"});
+}
+
+TEST_F(DeviceTest, QueuedBackgroundWritesLandBeforeTheDeviceGoes) {
+  const std::string path = (dir_ / "icon.png").string();
+  {
+    Device device(dir_.string(), log_, nullptr);
+    for (int i = 0; i < 20; ++i) device.write_file_async(path, std::vector<uint8_t>(1000, static_cast<uint8_t>(i)));
+  }
+  std::ifstream f(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 1000u);
+  EXPECT_EQ(bytes[0], 19) << "the last write asked for is the one on disk";
+}
+
 TEST_F(DeviceTest, ReadingAFolderFailsSoftly) {
   Device device(dir_.string(), log_, nullptr);
   EXPECT_FALSE(device.read_file(dir_.string()).has_value());

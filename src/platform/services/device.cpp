@@ -11,9 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "platform/core/event_log.h"
 #include "platform/core/log.h"
@@ -81,7 +86,117 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+// Writes beside the target and renames over it, so a crash leaves the old file or the new one,
+// never half of one. Empty on success, else what failed, for "Device: " + it. Touches no log:
+// the background writer runs it off the main thread.
+std::string write_atomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::filesystem::path p(path);
+  std::error_code ec;
+  if (p.has_parent_path()) {
+    std::filesystem::create_directories(p.parent_path(), ec);
+    if (ec) return "cannot create folder " + p.parent_path().string() + ": " + ec.message();
+  }
+  std::string tmp = path + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return "cannot write " + path + ": " + errno_text();
+  const bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  const std::string why = ok ? "" : errno_text();
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::string error = "cannot write " + path + ": " + (ok ? errno_text() : why);
+    ::unlink(tmp.c_str());
+    return error;
+  }
+  return "";
+}
+
 }  // namespace
+
+// [SECTION] Background writes
+
+// One worker thread and a queue. The main thread queues jobs and collects finished ones in poll();
+// `pending` holds the paths not yet written, for the calls that must wait for them.
+struct Device::Writer {
+  struct Job {
+    std::string path;
+    std::vector<uint8_t> bytes;
+    std::shared_ptr<FileWrite> result;
+    std::string error;
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> queue;
+  std::vector<Job> finished;
+  std::multiset<std::string> pending;
+  bool stopping = false;
+  std::thread thread{[this] { run(); }};  // last: starts once the members above exist
+
+  ~Writer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    thread.join();
+  }
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return stopping || !queue.empty(); });
+      if (queue.empty()) return;  // stopping, with every queued write done
+      Job job = std::move(queue.front());
+      queue.pop_front();
+      lock.unlock();
+      job.error = write_atomically(job.path, job.bytes);
+      job.bytes = {};
+      lock.lock();
+      pending.erase(pending.find(job.path));
+      finished.push_back(std::move(job));
+      changed.notify_all();
+    }
+  }
+};
+
+Device::~Device() = default;
+
+std::shared_ptr<const FileWrite> Device::write_file_async(const std::string& path, std::vector<uint8_t> bytes) {
+  auto result = std::make_shared<FileWrite>();
+  if (path.empty()) {
+    log_.error("Device: write_file got an empty path");
+    result->done_ = true;
+    return result;
+  }
+  if (!writer_) writer_ = std::make_unique<Writer>();
+  {
+    std::lock_guard<std::mutex> lock(writer_->mutex);
+    writer_->pending.insert(path);
+    writer_->queue.push_back({path, std::move(bytes), result, {}});
+  }
+  writer_->changed.notify_all();
+  return result;
+}
+
+void Device::poll() {
+  if (!writer_) return;
+  std::vector<Writer::Job> done;
+  {
+    std::lock_guard<std::mutex> lock(writer_->mutex);
+    done.swap(writer_->finished);
+  }
+  for (Writer::Job& job : done) {
+    if (!job.error.empty()) log_.error("Device: " + job.error);
+    job.result->ok_ = job.error.empty();
+    job.result->done_ = true;
+  }
+}
+
+void Device::settle(const std::string& path) const {
+  if (!writer_) return;
+  std::unique_lock<std::mutex> lock(writer_->mutex);
+  writer_->changed.wait(lock, [&] { return writer_->pending.count(path) == 0; });
+}
 
 // [SECTION] Images
 
@@ -217,32 +332,10 @@ bool Device::write_file(const std::string& path, const std::vector<uint8_t>& byt
     log_.error("Device: write_file got an empty path");
     return false;
   }
-  const std::filesystem::path p(path);
-  std::error_code ec;
-  if (p.has_parent_path()) {
-    std::filesystem::create_directories(p.parent_path(), ec);
-    if (ec) {
-      log_.error("Device: cannot create folder " + p.parent_path().string() + ": " + ec.message());
-      return false;
-    }
-  }
-  // Written beside the target and renamed over it, so a crash leaves the old file or the new one,
-  // never half of one.
-  std::string tmp = path + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    log_.error("Device: cannot write " + path + ": " + errno_text());
-    return false;
-  }
-  const bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  const std::string why = ok ? "" : errno_text();
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    log_.error("Device: cannot write " + path + ": " + (ok ? errno_text() : why));
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  settle(path);
+  const std::string error = write_atomically(path, bytes);
+  if (!error.empty()) log_.error("Device: " + error);
+  return error.empty();
 }
 
 bool Device::write_text_file(const std::string& path, const std::string& text) {
@@ -251,6 +344,7 @@ bool Device::write_text_file(const std::string& path, const std::string& text) {
 
 std::optional<std::vector<uint8_t>> Device::read_file(const std::string& path) const {
   if (path.empty()) return std::nullopt;
+  settle(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // A missing file is an ordinary answer (no cache yet); anything else is worth a line.
@@ -289,11 +383,14 @@ std::optional<std::string> Device::read_text_file(const std::string& path) const
 
 bool Device::file_exists(const std::string& path) const {
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (path.empty()) return false;
+  settle(path);
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool Device::delete_file(const std::string& path) {
   if (path.empty()) return false;
+  settle(path);
   if (::unlink(path.c_str()) == 0) return true;
   if (errno != ENOENT) log_.error("Device: cannot delete " + path + ": " + errno_text());
   return false;

@@ -54,9 +54,24 @@ class RecordingUrlOpener : public UrlOpener {
   std::vector<std::string> opened;
 };
 
+// A file written in the background by Device::write_file_async. Done once the device's poll()
+// has seen the worker finish it; ok() says whether it was written.
+class FileWrite {
+ public:
+  bool is_done() const { return done_; }
+  bool ok() const { return ok_; }
+
+ private:
+  friend class Device;
+  bool done_ = false;
+  bool ok_ = false;
+};
+
 class Device {
  public:
   Device(std::string data_dir, Log& log, EventLog* events);
+  // Waits for the background writes still queued: none is lost at exit.
+  ~Device();
 
   // Created once (random, 32 hex digits) and kept in the data folder as "device-id".
   const std::string& unique_identifier();
@@ -69,8 +84,15 @@ class Device {
   const std::string& data_dir() const { return data_dir_; }
   // The data folder joined with a file name; the name must be a plain file name (no "/" or "..").
   std::string data_path(const std::string& file_name) const;
+  // Written beside the target, synced and renamed over it: a crash leaves the old file or the new.
   bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
   bool write_text_file(const std::string& path, const std::string& text);
+  // The same write on a worker thread, so the frame does not wait for the disk's sync. Writes run
+  // in the order asked for; the result arrives through poll(), which logs a failure. Until then
+  // the other file calls on that path wait for it, so they see the files in program order.
+  std::shared_ptr<const FileWrite> write_file_async(const std::string& path, std::vector<uint8_t> bytes);
+  // Completes the background writes the worker has finished; the engine calls it once a frame.
+  void poll();
   std::optional<std::vector<uint8_t>> read_file(const std::string& path) const;
   std::optional<std::string> read_text_file(const std::string& path) const;
   bool file_exists(const std::string& path) const;
@@ -101,6 +123,9 @@ class Device {
   std::unique_ptr<UrlOpener> opener_;
   bool quit_requested_ = false;
   std::mt19937_64 rng_{12345};
+  struct Writer;
+  std::unique_ptr<Writer> writer_;  // started by the first background write
+  void settle(const std::string& path) const;
 };
 
 // The user's data folder for the game: $XDG_DATA_HOME/torvane or ~/.local/share/torvane.

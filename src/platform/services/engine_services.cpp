@@ -50,6 +50,7 @@ Device& Engine::device() {
 
 void Engine::poll_services() {
   if (web_) web_->poll();
+  if (device_) device_->poll();
   if (store_) store_->poll();
 }
 

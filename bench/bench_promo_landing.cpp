@@ -1,0 +1,162 @@
+// Frame cost when the cross-promotion descriptor and its icons land: the main menu on the real
+// services (SQLite store, curl, data folder) against a local server. Target: no frame around a
+// landing costs more than 2x the median frame.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/host.h"
+#include "platform/core/event_log.h"
+
+namespace {
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// Serves the descriptor, three icons and the analytics collector on 127.0.0.1.
+class PromoServer {
+ public:
+  explicit PromoServer(const std::string& asset_dir) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+    std::string descriptor = read_bytes(asset_dir + "/promo/moreapps.json");
+    for (size_t at; (at = descriptor.find("http://127.0.0.1:8765")) != std::string::npos;)
+      descriptor.replace(at, 21, base);
+    server_.Get("/moreapps.json", [this, descriptor](const httplib::Request&, httplib::Response& res) {
+      // Held back until the scene's first frames are over, so the landing is timed on its own.
+      while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      res.set_content(descriptor, "application/json");
+    });
+    for (const char* icon : {"tyre-town", "cafe-racer", "bus-depot"}) {
+      std::string png = read_bytes(asset_dir + "/promo/icons/" + icon + ".png");
+      server_.Get(std::string("/icons/") + icon + ".png",
+                  [png](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    }
+    server_.Get("/collect", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "image/gif"); });
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~PromoServer() {
+    released_ = true;
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void hold_descriptor(bool hold) { released_ = !hold; }
+
+ private:
+  std::atomic<bool> released_{true};
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "torvane-bench-promo-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) path = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+bool is_landing(const platform::Event& e) {
+  const std::string url = e.fields.value("url", "");
+  return url.find("/moreapps.json") != std::string::npos || url.find("/icons/") != std::string::npos;
+}
+
+void BM_PromoLanding(benchmark::State& state) {
+  TempDir dir;
+  platform::Engine probe;
+  PromoServer server(probe.asset_path(""));
+  const std::string config = dir.path + "/config.json";
+  std::ofstream(config) << nlohmann::json{{"web", {{"analytics_collector", server.base()}}},
+                                          {"crosspromo", {{"descriptor_url", server.base() + "/moreapps.json"}}}}
+                               .dump();
+
+  double median_us = 0, worst_us = 0, worst_landing_us = 0;
+  size_t landings = 0;
+  for (auto _ : state) {
+    app::HostOptions options;
+    options.headless = true;
+    options.data_dir = dir.path + "/data";
+    options.data_dir_given = true;
+    options.fresh = true;
+    options.config_file = config;
+    options.start_scene = "Main Menu";
+    server.hold_descriptor(true);
+    app::Host host(options);
+    std::string error;
+    if (!host.init(error) || !host.load_start_scene(error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    platform::Engine& e = host.engine();
+    e.events().set_keep_in_memory(true);
+    for (int i = 0; i < 30; ++i) e.step(1.0 / 60);  // the scene's first frames build its UI
+    server.hold_descriptor(false);
+
+    // A frame is "around a landing" from the frame a download finishes to 30 frames later: what
+    // follows from it (cache writes, decoding, the item shown) may be spread over those frames.
+    std::vector<double> frame_us;
+    std::vector<bool> near_landing;
+    int since_landing = 1000;
+    size_t landed = 0;
+    // Until the descriptor and the first icon have landed and settled, or 5000 frames.
+    for (int frame = 0; frame < 5000 && (landed < 2 || since_landing <= 60); ++frame) {
+      const size_t seen = e.events().events().size();
+      const auto t0 = std::chrono::steady_clock::now();
+      e.step(1.0 / 60);
+      const auto t1 = std::chrono::steady_clock::now();
+      frame_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      for (size_t i = seen; i < e.events().events().size(); ++i) {
+        const platform::Event& ev = e.events().events()[i];
+        if (ev.kind == "web request finished" && is_landing(ev)) {
+          since_landing = 0;
+          ++landed;
+        }
+      }
+      near_landing.push_back(since_landing++ <= 30);
+      // Real time between frames, as a window's frame pacing gives the network.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::vector<double> sorted = frame_us;
+    std::sort(sorted.begin(), sorted.end());
+    median_us = sorted[sorted.size() / 2];
+    worst_us = sorted.back();
+    for (size_t i = 0; i < frame_us.size(); ++i)
+      if (near_landing[i]) worst_landing_us = std::max(worst_landing_us, frame_us[i]);
+    landings = landed;
+  }
+  if (landings < 2) {
+    state.SkipWithError("the descriptor and an icon did not both land within 5000 frames");
+    return;
+  }
+  state.counters["landings"] = static_cast<double>(landings);
+  state.counters["median_us"] = median_us;
+  state.counters["worst_landing_us"] = worst_landing_us;
+  state.counters["worst_us"] = worst_us;
+  state.counters["landing_x_median"] = worst_landing_us / median_us;
+}
+BENCHMARK(BM_PromoLanding)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
