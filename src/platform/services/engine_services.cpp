@@ -28,7 +28,7 @@ WebClient& Engine::web() {
 }
 
 bool Engine::web_in_flight() const {
-  return web_ && web_->in_flight() > 0;
+  return web_ && web_->transfers_running() > 0;
 }
 
 Device& Engine::device() {

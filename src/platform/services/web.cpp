@@ -200,6 +200,10 @@ size_t CurlWebClient::in_flight() const {
   return impl_->running.size() + impl_->refused.size();
 }
 
+size_t CurlWebClient::transfers_running() const {
+  return impl_->running.size();
+}
+
 void CurlWebClient::wait_all(long max_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
   for (;;) {

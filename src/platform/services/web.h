@@ -58,6 +58,8 @@ class WebClient {
   // Advances transfers and completes finished requests; called once a frame by the engine.
   virtual void poll() = 0;
   virtual size_t in_flight() const = 0;
+  // Of those, the requests at the network; a refused one completes on the next poll without it.
+  virtual size_t transfers_running() const { return in_flight(); }
 };
 
 // libcurl multi interface. Records "web request started" / "web request finished" events.
@@ -68,6 +70,7 @@ class CurlWebClient : public WebClient {
   std::shared_ptr<WebRequest> get(const std::string& url) override;
   void poll() override;
   size_t in_flight() const override;
+  size_t transfers_running() const override;
   // Blocks until every request is done or the wait runs out; for tests and tools only.
   void wait_all(long max_ms);
   // While offline every new request fails at once with "offline" (the reachability override).
