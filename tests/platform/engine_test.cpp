@@ -495,6 +495,76 @@ TEST_F(EngineTest, TemplateOverridesSetFieldsAndFlags) {
   EXPECT_TRUE(z->get_component<BoxCollider>()->isTrigger);
 }
 
+// Everything a load decides about an object, its subtree and its components' fields, as text.
+void dump(const SceneObject& o, std::string& out) {
+  const Vec3 p = o.local_position(), r = o.local_euler_angles(), s = o.local_scale();
+  out += o.path() + " tag=" + o.tag() + " active=" + std::to_string(o.active_self()) +
+         " pose=" + nlohmann::json{p.x, p.y, p.z, r.x, r.y, r.z, s.x, s.y, s.z}.dump() + "\n";
+  for (const auto& c : o.components()) {
+    nlohmann::json fields = nlohmann::json::object();
+    for (const FieldInfo* f : c->type().all_fields()) fields[f->name] = f->get ? f->get(c.get()) : nullptr;
+    out += "  " + c->type().name + " enabled=" + std::to_string(c->enabled()) + " " + fields.dump() + "\n";
+  }
+  for (const SceneObject* child : o.children()) dump(*child, out);
+}
+
+std::string dump_scene(const Engine& e) {
+  std::string out;
+  for (const SceneObject* r : e.active_scene().roots) dump(*r, out);
+  return out;
+}
+
+// Templates in templates, overrides of fields and flags, references inside an instance.
+void write_layered_scene(const AssetDir& dir) {
+  dir.write("templates/Zone.json", R"({"name": "Zone", "components": [{"type": "BoxCollider", "isTrigger": true}],
+      "children": [{"name": "Indicator", "components": [{"type": "Probe", "counter": 2, "other": "./"}]}]})");
+  dir.write("templates/Bay.json", R"({"name": "Bay", "children": [{"template": "Zone", "name": "Left"},
+      {"template": "Zone", "name": "Right", "position": [2, 0, 0]}]})");
+  dir.write("scenes/S.json", R"({"objects": [
+      {"template": "Bay", "name": "Bay1", "overrides": {"Left/Indicator": {"Probe.counter": 7, "active": false}}},
+      {"template": "Bay", "name": "Bay2", "rotation": [0, 90, 0]},
+      {"name": "Plain", "tag": "Player", "components": [{"type": "Probe", "other": "Bay2/Right"}],
+       "children": [{"name": "Deep", "children": [{"template": "Zone", "name": "Inner"}]}]}]})");
+}
+
+TEST_F(EngineTest, CachedSceneLoadsTheSameObjectsAsAFreshParse) {
+  AssetDir dir;
+  write_layered_scene(dir);
+  const std::string scene = (dir.root / "scenes/S.json").string();
+  std::string fresh;
+  {
+    Engine e(dir.config());
+    ASSERT_TRUE(e.load_scene_file(scene, "S"));
+    ASSERT_TRUE(e.load_errors().empty()) << e.load_errors().front();
+    fresh = dump_scene(e);
+  }
+  ASSERT_NE(fresh.find("Bay1/Left/Indicator tag=Untagged active=0"), std::string::npos) << fresh;
+  ASSERT_NE(fresh.find("\"counter\":7"), std::string::npos) << "the override reached the field";
+
+  Engine e(dir.config());
+  ASSERT_TRUE(e.load_scene_file(scene, "S"));
+  // A clone of a live object made from the shared spec, then the scene again from the cache.
+  SceneObject* copy = e.instantiate(*e.find("Bay1"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->find_child("Right")->local_position(), (Vec3{2, 0, 0}));
+  ASSERT_TRUE(e.load_scene_file(scene, "S"));
+  EXPECT_TRUE(e.load_errors().empty());
+  EXPECT_EQ(dump_scene(e), fresh);
+}
+
+TEST_F(EngineTest, AChangedSceneFileIsReadAgain) {
+  AssetDir dir;
+  dir.write("scenes/S.json", R"({"objects": [{"name": "Before"}]})");
+  const std::string scene = (dir.root / "scenes/S.json").string();
+  Engine e(dir.config());
+  ASSERT_TRUE(e.load_scene_file(scene, "S"));
+  ASSERT_NE(e.find("Before"), nullptr);
+  dir.write("scenes/S.json", R"({"objects": [{"name": "After, longer"}]})");
+  ASSERT_TRUE(e.load_scene_file(scene, "S"));
+  EXPECT_EQ(e.find("Before"), nullptr);
+  EXPECT_NE(e.find("After, longer"), nullptr);
+}
+
 TEST_F(EngineTest, GameObjectSetActiveBinding) {
   AssetDir dir;
   dir.write("scenes/S.json", R"({"objects": [

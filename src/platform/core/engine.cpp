@@ -11,6 +11,8 @@
 //   [SECTION] Assets
 #include "platform/core/engine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -729,9 +731,9 @@ bool Engine::load_scene_now(const std::string& name) {
 }
 
 bool Engine::load_scene_file(const std::string& path, const std::string& scene_name, int build_index) {
-  nlohmann::json doc;
   std::string err;
-  if (!SceneLoader::read_json_file(path, doc, err)) {
+  std::shared_ptr<const nlohmann::json> doc = json_file(path, err);
+  if (!doc) {
     log_.error("scene \"" + scene_name + "\": " + err);
     load_errors_.push_back(err);
     return false;
@@ -772,14 +774,15 @@ bool Engine::perform_scene_load(const std::string& name, int build_index) {
 }
 
 SceneObject* Engine::instantiate(const std::string& template_name, SceneObject* parent) {
-  nlohmann::json spec;
   std::string err;
   std::string path = asset_path("templates/" + template_name + ".json");
-  if (!SceneLoader::read_json_file(path, spec, err) || !spec.is_object()) {
+  std::shared_ptr<const nlohmann::json> spec = json_file(path, err);
+  if (!spec || !spec->is_object()) {
     log_.error("instantiate \"" + template_name + "\": " + (err.empty() ? path + ": expected one object" : err));
     return nullptr;
   }
-  nlohmann::json wrapper = {{"template", template_name}, {"name", template_name + "(Clone)"}};
+  auto wrapper = std::make_shared<const nlohmann::json>(
+      nlohmann::json{{"template", template_name}, {"name", template_name + "(Clone)"}});
   std::vector<std::string> errors;
   ++suspend_activation_;
   SceneObject* o =
@@ -804,13 +807,13 @@ SceneObject* Engine::instantiate(const SceneObject& original, SceneObject* paren
     o->set_active(original.active_self());
     return o;
   }
-  nlohmann::json spec = *original.source_;
-  spec["name"] = original.name() + "(Clone)";
-  spec["active"] = original.active_self();
+  auto spec = std::make_shared<nlohmann::json>(*original.source_);
+  (*spec)["name"] = original.name() + "(Clone)";
+  (*spec)["active"] = original.active_self();
   std::vector<std::string> errors;
   ++suspend_activation_;
   SceneObject* o = SceneLoader::build_object(*this, parent ? parent->scene() : &active_scene_, parent, spec,
-                                             original.source_file_, errors);
+                                             *original.source_file_, errors);
   --suspend_activation_;
   for (auto& e : errors) log_.error(e);
   if (o && o->active_in_hierarchy()) activate_subtree(o);
@@ -840,6 +843,26 @@ std::shared_ptr<const TimelineAsset> Engine::timeline(const std::string& name, s
   }
   timeline_cache_[name] = asset;
   return asset;
+}
+
+std::shared_ptr<const nlohmann::json> Engine::json_file(const std::string& path, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    json_cache_.erase(path);
+    nlohmann::json unused;
+    SceneLoader::read_json_file(path, unused, error);  // the loader's own message for the failure
+    return nullptr;
+  }
+  const int64_t mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  ParsedFile& entry = json_cache_[path];
+  if (entry.doc && entry.mtime_ns == mtime_ns && entry.size == static_cast<int64_t>(st.st_size)) return entry.doc;
+  auto doc = std::make_shared<nlohmann::json>();
+  if (!SceneLoader::read_json_file(path, *doc, error)) {
+    json_cache_.erase(path);
+    return nullptr;
+  }
+  entry = {mtime_ns, static_cast<int64_t>(st.st_size), std::move(doc)};
+  return entry.doc;
 }
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 //
 // One frame, Engine::step(dt):
 //   1. clock: dt clamped to max_delta, scaled by the time scale; game time advances
-//   2. services polled (web requests); a finished background scene load is activated
+//   2. services polled (web requests, background file writes, other processes' settings
+//      writes); a finished background scene load is activated
 //   3. start() of every behaviour that is enabled, active and not started yet
 //   4. physics steps on the accumulator: fixed_update() of all, then trigger enter/exit contacts
 //      (Engine::physics_step, in platform/physics/physics_step.cpp)
@@ -93,7 +94,8 @@ class Engine {
   Gui& gui() { return gui_; }
   SettingsStore& store();
   WebClient& web();
-  // True while a web request started through web() has not completed.
+  // True while a request started through web() is at the network; one refused before reaching
+  // it completes on the next poll and needs no time from the network.
   bool web_in_flight() const;
   Device& device();
   // Colliders, trigger contacts and sweeps against solid boxes (physics/physics_world.h).
@@ -212,6 +214,9 @@ class Engine {
   std::string asset_path(const std::string& relative) const;
   std::shared_ptr<const TimelineAsset> timeline(const std::string& name, std::string* error = nullptr);
   std::shared_ptr<const Sprite> sprite(const std::string& name, std::string* error = nullptr);
+  // A JSON file (scene, template), parsed once and shared; read again only when its size or
+  // modification time changed. nullptr with `error` ("path: reason") when it cannot be read.
+  std::shared_ptr<const nlohmann::json> json_file(const std::string& path, std::string& error);
 
   // [SECTION] Used by Behaviour ---------------------------------------------------------------
   void schedule(Behaviour* b, const std::string& op, double delay, double repeat);
@@ -335,6 +340,12 @@ class Engine {
 
   std::map<std::string, std::shared_ptr<const TimelineAsset>> timeline_cache_;
   std::map<std::string, std::shared_ptr<const Sprite>> sprite_cache_;
+  struct ParsedFile {
+    int64_t mtime_ns = 0;
+    int64_t size = -1;
+    std::shared_ptr<const nlohmann::json> doc;
+  };
+  std::unordered_map<std::string, ParsedFile> json_cache_;
 
   Engine* previous_current_ = nullptr;
   friend class Behaviour;

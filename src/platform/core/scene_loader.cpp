@@ -16,7 +16,9 @@ constexpr int kMaxTemplateDepth = 8;
 
 struct PendingFields {
   Component* component;
-  nlohmann::json spec;  // the component's JSON
+  const nlohmann::json* spec;  // the component's JSON, inside a shared document
+  // A copy of it, made only when an instance's overrides write one of its fields.
+  std::unique_ptr<nlohmann::json> overridden;
   SceneObject* local_root;
   std::string where;  // "file: object path"
 };
@@ -24,7 +26,7 @@ struct PendingFields {
 struct PendingOverride {
   SceneObject* root;
   std::string path;
-  nlohmann::json values;
+  const nlohmann::json* values;  // inside a shared document
   std::string where;
 };
 
@@ -36,11 +38,13 @@ class SceneBuilderAccess {
       : engine_(e),
         scene_(scene),
         file_(file),
+        shared_file_(std::make_shared<const std::string>(file)),
         errors_(errors),
         resolver_(e, [this](const std::string& path, std::string& error) { return resolve_object(path, error); }) {}
 
-  SceneObject* build(SceneObject* parent, const nlohmann::json& spec_in, const std::string& parent_path,
-                     SceneObject* local_root, int depth);
+  // `owner` holds `spec_in`: objects point into it instead of copying their spec.
+  SceneObject* build(SceneObject* parent, const std::shared_ptr<const nlohmann::json>& owner,
+                     const nlohmann::json& spec_in, const std::string& parent_path, SceneObject* local_root, int depth);
   void finish();
 
   // "./path" is under the template being built; anything else from the roots, this scene first.
@@ -71,10 +75,13 @@ class SceneBuilderAccess {
   Engine& engine_;
   Scene* scene_;
   std::string file_;
+  std::shared_ptr<const std::string> shared_file_;  // one copy of the name for every object built
   std::vector<std::string>& errors_;
   std::vector<PendingFields> pending_;
   EngineRefResolver resolver_;
   std::vector<PendingOverride> overrides_;
+  // Expanded template instances: the pending fields and overrides point into them until finish().
+  std::vector<std::shared_ptr<const nlohmann::json>> expanded_;
   SceneObject* current_local_root_ = nullptr;
 };
 
@@ -92,19 +99,19 @@ bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out,
     return false;
   }
   std::string name = spec["template"];
-  nlohmann::json base;
   std::string err;
   std::string path = engine_.asset_path("templates/" + name + ".json");
-  if (!SceneLoader::read_json_file(path, base, err)) {
+  std::shared_ptr<const nlohmann::json> base = engine_.json_file(path, err);
+  if (!base) {
     error(where, "template \"" + name + "\": " + err);
     return false;
   }
-  if (!base.is_object()) {
+  if (!base->is_object()) {
     error(where, "template \"" + name + "\": expected one object");
     return false;
   }
   nlohmann::json expanded;
-  if (!expand(base, expanded, where + " (template " + name + ")", depth + 1)) return false;
+  if (!expand(*base, expanded, where + " (template " + name + ")", depth + 1)) return false;
   for (const char* k : {"name", "tag", "active", "position", "rotation", "scale"})
     if (spec.contains(k)) expanded[k] = spec[k];
   if (!spec.contains("name") && !expanded.contains("name")) expanded["name"] = name;
@@ -158,8 +165,9 @@ void SceneBuilderAccess::apply_pose(SceneObject* o, const nlohmann::json& spec, 
   if (spec.contains("name") && spec["name"].is_string()) o->set_name(spec["name"]);
 }
 
-SceneObject* SceneBuilderAccess::build(SceneObject* parent, const nlohmann::json& spec_in,
-                                       const std::string& parent_path, SceneObject* local_root, int depth) {
+SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_ptr<const nlohmann::json>& owner,
+                                       const nlohmann::json& spec_in, const std::string& parent_path,
+                                       SceneObject* local_root, int depth) {
   std::string guess = parent_path.empty() ? "" : parent_path + "/";
   guess += spec_in.is_object() && spec_in.contains("name") && spec_in["name"].is_string()
                ? spec_in["name"].get<std::string>()
@@ -169,8 +177,18 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const nlohmann::json
     error(where, "expected an object");
     return nullptr;
   }
-  nlohmann::json spec;
-  if (!expand(spec_in, spec, where, 0)) return nullptr;
+  // A template instance is expanded into a document of its own, which its subtree points into;
+  // anything else is read where it lies.
+  std::shared_ptr<const nlohmann::json> spec_owner = owner;
+  const nlohmann::json* specp = &spec_in;
+  if (spec_in.contains("template")) {
+    auto expanded = std::make_shared<nlohmann::json>();
+    if (!expand(spec_in, *expanded, where, 0)) return nullptr;
+    specp = expanded.get();
+    spec_owner = expanded;
+    expanded_.push_back(std::move(expanded));
+  }
+  const nlohmann::json& spec = *specp;
   static const char* known[] = {"name",  "tag",        "active",   "position", "rotation",
                                 "scale", "components", "children", "overrides"};
   for (auto it = spec.begin(); it != spec.end(); ++it) {
@@ -182,8 +200,9 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const nlohmann::json
   if (!spec.contains("name")) error(where, "object has no name");
   auto owned = std::make_unique<SceneObject>(engine_, name);
   SceneObject* o = owned.get();
-  o->source_ = std::make_shared<const nlohmann::json>(spec);
-  o->source_file_ = file_;
+  // The spec as written (a template instance re-expands when copied), shared with the document.
+  o->source_ = std::shared_ptr<const nlohmann::json>(owner, &spec_in);
+  o->source_file_ = shared_file_;
   engine_.register_object(std::move(owned));
   o->scene_ = parent ? parent->scene_ : scene_;
   if (parent) {
@@ -227,7 +246,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const nlohmann::json
         }
         c->object_ = o;
         o->components_.push_back(std::move(comp));
-        pending_.push_back({c, cs, local_root, where + ": " + ti->name});
+        pending_.push_back({c, &cs, nullptr, local_root, where + ": " + ti->name});
       }
     }
   }
@@ -235,11 +254,11 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const nlohmann::json
     if (!spec["children"].is_array())
       error(where, "children: expected a list");
     else
-      for (const auto& ch : spec["children"]) build(o, ch, path, local_root, depth + 1);
+      for (const auto& ch : spec["children"]) build(o, spec_owner, ch, path, local_root, depth + 1);
   }
   if (spec.contains("overrides") && spec["overrides"].is_object())
     for (auto it = spec["overrides"].begin(); it != spec["overrides"].end(); ++it)
-      overrides_.push_back({o, it.key(), it.value(), where + ": overrides[" + it.key() + "]"});
+      overrides_.push_back({o, it.key(), &it.value(), where + ": overrides[" + it.key() + "]"});
   return o;
 }
 
@@ -251,13 +270,14 @@ void SceneBuilderAccess::finish() {
       error(ov.where, "no object at \"" + ov.path + "\" in the instance");
       continue;
     }
-    if (!ov.values.is_object()) {
+    const nlohmann::json& values = *ov.values;
+    if (!values.is_object()) {
       error(ov.where, "expected an object of values");
       continue;
     }
-    apply_pose(target, ov.values, ov.where);
-    if (ov.values.contains("active") && ov.values["active"].is_boolean()) target->active_ = ov.values["active"];
-    for (auto it = ov.values.begin(); it != ov.values.end(); ++it) {
+    apply_pose(target, values, ov.where);
+    if (values.contains("active") && values["active"].is_boolean()) target->active_ = values["active"];
+    for (auto it = values.begin(); it != values.end(); ++it) {
       const std::string& k = it.key();
       size_t dot = k.find('.');
       if (dot == std::string::npos) {
@@ -277,7 +297,9 @@ void SceneBuilderAccess::finish() {
             found = true;
             break;
           }
-          p.spec[field] = it.value();
+          if (!p.overridden) p.overridden = std::make_unique<nlohmann::json>(*p.spec);
+          (*p.overridden)[field] = it.value();
+          p.spec = p.overridden.get();
           found = true;
           break;
         }
@@ -288,7 +310,7 @@ void SceneBuilderAccess::finish() {
   for (auto& p : pending_) {
     current_local_root_ = p.local_root;
     const TypeInfo& ti = p.component->type();
-    for (auto it = p.spec.begin(); it != p.spec.end(); ++it) {
+    for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
       if (it.key() == "type" || it.key() == "enabled") continue;
       const FieldInfo* f = ti.find_field(it.key());
       if (!f) {
@@ -321,16 +343,17 @@ bool SceneLoader::read_json_file(const std::string& path, nlohmann::json& out, s
   return true;
 }
 
-std::vector<SceneObject*> SceneLoader::build_scene(Engine& engine, Scene& scene, const nlohmann::json& doc,
+std::vector<SceneObject*> SceneLoader::build_scene(Engine& engine, Scene& scene,
+                                                   const std::shared_ptr<const nlohmann::json>& doc,
                                                    const std::string& file, std::vector<std::string>& errors) {
   std::vector<SceneObject*> roots;
-  if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array()) {
+  if (!doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array()) {
     errors.push_back(file + ": a scene is an object with an \"objects\" list");
     return roots;
   }
   SceneBuilderAccess b(engine, &scene, file, errors);
-  for (const auto& spec : doc["objects"]) {
-    if (SceneObject* o = b.build(nullptr, spec, "", nullptr, 0)) {
+  for (const auto& spec : (*doc)["objects"]) {
+    if (SceneObject* o = b.build(nullptr, doc, spec, "", nullptr, 0)) {
       scene.roots.push_back(o);
       roots.push_back(o);
     }
@@ -339,10 +362,11 @@ std::vector<SceneObject*> SceneLoader::build_scene(Engine& engine, Scene& scene,
   return roots;
 }
 
-SceneObject* SceneLoader::build_object(Engine& engine, Scene* scene, SceneObject* parent, const nlohmann::json& spec,
-                                       const std::string& file, std::vector<std::string>& errors) {
+SceneObject* SceneLoader::build_object(Engine& engine, Scene* scene, SceneObject* parent,
+                                       const std::shared_ptr<const nlohmann::json>& spec, const std::string& file,
+                                       std::vector<std::string>& errors) {
   SceneBuilderAccess b(engine, scene, file, errors);
-  SceneObject* o = b.build(parent, spec, parent ? parent->path() : "", nullptr, 0);
+  SceneObject* o = b.build(parent, spec, *spec, parent ? parent->path() : "", nullptr, 0);
   if (o && !parent && scene) scene->roots.push_back(o);
   b.finish();
   return o;

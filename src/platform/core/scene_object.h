@@ -204,9 +204,10 @@ class SceneObject : public Object {
   mutable Quat world_rotation_{};
   mutable Vec3 world_scale_{1, 1, 1};
   mutable bool world_stale_ = true;
-  // The spec this object was built from (after template expansion), for copies of live objects.
+  // The spec this object was built from, for copies of live objects: a pointer into the scene or
+  // template document it came from, which it keeps alive (never a copy of its own subtree).
   std::shared_ptr<const nlohmann::json> source_;
-  std::string source_file_;
+  std::shared_ptr<const std::string> source_file_;
 };
 
 // A path whose first segment names a root ("Canvas/Pause") or indexes one ("#2/#0"); nullptr when

@@ -25,6 +25,11 @@ SceneObject* part_of(SceneObject& item, const std::string& path) {
 
 }  // namespace
 
+void ListWidget::on_first_activation() {
+  std::string unused;  // a missing template is reported by add_item, where it matters
+  engine().json_file(engine().asset_path("templates/" + itemTemplate + ".json"), unused);
+}
+
 SceneObject* ListWidget::add_item(const ListItem& item) {
   SceneObject* parent = content ? content.get() : object();
   SceneObject* copy = engine().instantiate(itemTemplate, parent);

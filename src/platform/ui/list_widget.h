@@ -41,6 +41,11 @@ class ListWidget : public Component {
   // The items this list holds, oldest first (destroyed ones left out).
   std::vector<SceneObject*> items() const;
 
+ protected:
+  // Reads the item template while the scene starts, so the first item shown (often in the frame a
+  // download lands) builds from the parsed file instead of reading it.
+  void on_first_activation() override;
+
  private:
   std::vector<Ref<SceneObject>> items_;
 };
