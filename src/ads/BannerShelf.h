@@ -1,6 +1,6 @@
-// The cross-promotion item inside the banner holder belongs to the visible banner: it shows only
-// while one of the holder's banner views is up, and a banner view with no item to carry draws
-// nothing (no empty bar over the screen's title).
+// The cross-promotion item inside the banner holder belongs to the visible banner: it is placed in
+// the first of the holder's banner views that is up and shows only while one is, and a banner view
+// with no item to carry draws nothing (no empty bar over the screen's title).
 #pragma once
 #include "platform/core/behaviour.h"
 

@@ -245,6 +245,15 @@ TEST_F(HolderShelf, EmptyBannerViewDrawsNothing) {
   Frames(1);
   EXPECT_TRUE(Drawn(view));
   EXPECT_TRUE(content->active_in_hierarchy());
+  // The item is inside the banner it belongs to; a second view up at the same time has nothing.
+  platform::Rect banner = platform::ui_rect(*view, 1280, 720), item = platform::ui_rect(*content, 1280, 720);
+  EXPECT_TRUE(banner.contains({item.x + 1, item.y + 1}) && banner.contains({item.x + item.w - 1, item.y + item.h - 1}));
+  platform::SceneObject* other = holder->child(1);
+  ASSERT_EQ(other->name(), "NoBannerView");
+  other->set_active(true);
+  Frames(1);
+  EXPECT_TRUE(Drawn(view));
+  EXPECT_FALSE(Drawn(other));
 }
 
 TEST_F(HolderShelf, PromotedItemHidesAndComesBackWithTheBanner) {
