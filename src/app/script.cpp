@@ -462,7 +462,9 @@ bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string
     if (!camera) return error = "no active camera", false;
     const Vec3 centre = presentation::bounds_centre(*o);
     const bool framed = o->active_in_hierarchy() && presentation::projects_into_view(engine_, *camera, centre);
-    const bool hidden = framed && presentation::first_solid_hit(engine_, camera->object()->position(), centre, 0, o);
+    const Vec3 eye = camera->object()->position();
+    const bool hidden = framed && (presentation::is_inside_solid(engine_, eye) ||
+                                   presentation::first_solid_hit(engine_, eye, centre, 0, o));
     const bool got = framed && !hidden;
     if (got != want)
       return error = o->path() +

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "platform/core/engine.h"
@@ -43,6 +44,7 @@ void OrbitCamera::reflect(platform::TypeBuilder<OrbitCamera>& t) {
   t.field("m_ReturnSpeed", &OrbitCamera::m_ReturnSpeed);
   t.field("m_MinDistance", &OrbitCamera::m_MinDistance);
   t.field("m_FloorHeight", &OrbitCamera::m_FloorHeight);
+  t.field("m_BodyHeight", &OrbitCamera::m_BodyHeight);
 }
 TORVANE_REGISTER(OrbitCamera)
 
@@ -248,7 +250,7 @@ void OrbitCamera::keep_in_view(float deltaTime) {
 
   float allowed = full;
   if (auto hit = presentation::first_solid_hit(engine(), pivot, wanted, m_CameraRadius, m_Target))
-    allowed = std::min(allowed, std::max(*hit, m_MinDistance));
+    allowed = std::min(allowed, *hit);
   // The tilt may swing the camera under the pivot: stop where the line meets the floor.
   const float lowest = m_FloorHeight + m_CameraRadius;
   if (wanted.y < lowest && pivot.y > lowest)
@@ -263,4 +265,14 @@ void OrbitCamera::keep_in_view(float deltaTime) {
     return;
   }
   m_Cam->set_local_position(free_offset_ * (pulled_ / full));
+  // Nearer than m_MinDistance the camera would sit in the mechanic's head: it rises instead.
+  if (pulled_ < m_MinDistance) m_Cam->set_position(m_Cam->position() + Vec3{0, m_MinDistance - pulled_, 0});
+  // Close in, the rig's fixed camera pitch looks over the mechanic's head: tip the camera down
+  // just enough to keep its body in the frame. The rig sets the pitch again every frame.
+  if (!m_Target) return;
+  const Vec3 to_body =
+      m_Pivot->rotation().inverse() * (m_Target->position() + Vec3{0, m_BodyHeight, 0} - m_Cam->position());
+  const float level = std::sqrt(to_body.x * to_body.x + to_body.z * to_body.z);
+  const float pitch = std::atan2(-to_body.y, std::max(level, 1e-3f)) * platform::kRadToDeg;
+  if (pitch > xRotationAngleCam) m_Cam->set_local_rotation(Quat::euler(pitch, 0, 0));
 }

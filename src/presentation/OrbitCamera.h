@@ -39,11 +39,13 @@ class OrbitCamera : public PivotBasedRigCamera {
 
   // Keeping the player in view, on top of the rig's own rules: when solid scenery stands between
   // the pivot and the camera, the camera comes in in front of it at once and goes back out at
-  // m_ReturnSpeed; it never goes below m_FloorHeight + m_CameraRadius.
+  // m_ReturnSpeed; it never goes below m_FloorHeight + m_CameraRadius. Held close, it tips down to
+  // keep the target's body in the frame.
   float m_CameraRadius = 0.25f;  // metres kept clear around the camera
   float m_ReturnSpeed = 4;       // metres per second, going back out
-  float m_MinDistance = 0.6f;    // metres from the pivot, however close the scenery
+  float m_MinDistance = 0.6f;    // metres; held nearer the pivot than this, the camera rises
   float m_FloorHeight = -1000;   // metres; far below by default, so a rig without a floor is free
+  float m_BodyHeight = 0.9f;     // metres above the target's feet that a close camera looks at
 
   void awake() override;
   void on_enable() override;

@@ -6,7 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
-#include "platform/physics/rigidbody.h"
+#include "platform/physics/physics_world.h"
 
 namespace presentation {
 
@@ -27,51 +27,27 @@ bool is_under(const platform::SceneObject* o, const platform::SceneObject* root)
   return false;
 }
 
-// Bodies that move (the player, driven cars) carry a Rigidbody on themselves or an ancestor.
-bool is_moving_body(const platform::SceneObject* o) {
-  for (; o; o = o->parent())
-    if (o->get_component<platform::Rigidbody>()) return true;
-  return false;
-}
-
-// Entry distance of the segment origin + dir * t, t in [0, 1], into the box; nullopt on a miss.
-// A start inside the box counts as a hit at 0.
-std::optional<float> segment_box(Vec3 origin, Vec3 dir, Vec3 mn, Vec3 mx) {
-  float t0 = 0, t1 = 1;
-  const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {dir.x, dir.y, dir.z};
-  const float lo[3] = {mn.x, mn.y, mn.z}, hi[3] = {mx.x, mx.y, mx.z};
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(d[i]) < 1e-9f) {
-      if (o[i] < lo[i] || o[i] > hi[i]) return std::nullopt;
-      continue;
-    }
-    float a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a);
-    t1 = std::min(t1, b);
-    if (t0 > t1) return std::nullopt;
-  }
-  return t0;
-}
-
 }  // namespace
 
-// The boxes grow by the radius (a rounded-box sweep taken as a box: a little early at edges,
-// which for a camera only means pulling in a few centimetres sooner).
-std::optional<float> first_solid_hit(const platform::Engine& engine, Vec3 from, Vec3 to, float radius,
+// The physics world's sweep; its solids are the ones the mechanic cannot walk through. Solids
+// that hold `from` are skipped (a camera inside a wall still sees out of it). Meeting `ignore`
+// first means the way to it is clear.
+std::optional<float> first_solid_hit(platform::Engine& engine, Vec3 from, Vec3 to, float radius,
                                      const platform::SceneObject* ignore) {
-  const Vec3 dir = to - from;
-  const float length = dir.length();
-  std::optional<float> best;
-  for (const platform::BoxCollider* c : engine.find_objects_of_type<platform::BoxCollider>()) {
-    if (!c->enabled() || c->isTrigger) continue;
-    const platform::SceneObject* o = c->object();
-    if ((ignore && is_under(o, ignore)) || is_moving_body(o)) continue;
-    const Vec3 grow{radius, radius, radius};
-    if (auto t = segment_box(from, dir, c->world_min() - grow, c->world_max() + grow))
-      if (!best || *t * length < *best) best = *t * length;
-  }
-  return best;
+  const Vec3 d = to - from;
+  const float length = d.length();
+  if (length < 1e-5f) return std::nullopt;
+  platform::SweepHit hit;
+  if (!platform::PhysicsWorld::of(engine).sphere_cast(from, d * (1.0f / length), radius, length, &hit))
+    return std::nullopt;
+  if (ignore && hit.collider && is_under(hit.collider->object(), ignore)) return std::nullopt;
+  return hit.distance;
+}
+
+bool is_inside_solid(platform::Engine& engine, Vec3 p) {
+  for (const platform::Bounds& b : platform::PhysicsWorld::of(engine).solid_bounds())
+    if (p.x > b.min.x && p.x < b.max.x && p.y > b.min.y && p.y < b.max.y && p.z > b.min.z && p.z < b.max.z) return true;
+  return false;
 }
 
 Vec3 bounds_centre(const platform::SceneObject& object) {

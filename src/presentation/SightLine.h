@@ -19,8 +19,11 @@ platform::Camera* active_camera(const platform::Engine& engine);
 // Distance from `from` towards `to` at which a sphere of `radius` (metres) first touches a solid
 // static collider (enabled, not a trigger, on no moving body); nullopt when the way is clear.
 // Colliders on `ignore` or below it do not count.
-std::optional<float> first_solid_hit(const platform::Engine& engine, platform::Vec3 from, platform::Vec3 to,
-                                     float radius = 0, const platform::SceneObject* ignore = nullptr);
+std::optional<float> first_solid_hit(platform::Engine& engine, platform::Vec3 from, platform::Vec3 to, float radius = 0,
+                                     const platform::SceneObject* ignore = nullptr);
+
+// True when `point` lies inside a solid static collider (a camera there sees only that solid).
+bool is_inside_solid(platform::Engine& engine, platform::Vec3 point);
 
 // The point an object is judged by: the centre of its collider, else its position (shapes are drawn
 // centred on it).

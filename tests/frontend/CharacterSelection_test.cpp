@@ -5,6 +5,7 @@
 #include "FrontendFixture.h"
 #include "frontend/SettingsKeys.h"
 #include "platform/assets/mesh_primitive.h"
+#include "platform/assets/mesh_renderer.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -112,6 +113,7 @@ TEST_F(CharacterScreen, ShowsEachMechanicAsTheLevelDrawsIt) {
       out += m->shape + " " + std::to_string(m->color.r) + "," + std::to_string(m->color.g) + "," +
              std::to_string(m->color.b) + "; ";
     }
+    if (const auto* r = o->get_component<platform::SkinnedMeshRenderer>()) out += r->model;
     return out;
   };
   Open("CharacterSelection");

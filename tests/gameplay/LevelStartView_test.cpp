@@ -29,6 +29,7 @@ TEST_P(LevelStartView, ShowsTheMechanic) {
 
   const platform::Vec3 body = presentation::bounds_centre(*Player());
   EXPECT_TRUE(presentation::projects_into_view(engine, *camera, body));
+  EXPECT_FALSE(presentation::is_inside_solid(engine, eye)) << "the camera is inside a solid";
   EXPECT_FALSE(presentation::first_solid_hit(engine, eye, body, 0, Player())) << "something solid hides the mechanic";
 }
 

@@ -6,8 +6,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/script_commands.h"
-#include "platform/services/device.h"
 #include "platform/physics/collider.h"
+#include "platform/services/device.h"
 #include "presentation/OrbitCamera.h"
 #include "presentation/SightLine.h"
 
@@ -193,6 +193,7 @@ class OrbitCameraInView : public OrbitCameraRig {
     wall->set_position({0, 2.5f, 6});
     auto* box = wall->add_component<platform::BoxCollider>();
     box->size = {10, 5, 0.4f};
+    box->changed();
     return wall;
   }
   float CameraDistance() { return (cam->m_Cam->position() - cam->m_Pivot->position()).length(); }
