@@ -84,6 +84,19 @@ class ShellModal : public ::testing::Test {
     mouse_button(p, false);
     frames(2);
   }
+  void finger_tap(Vec2 p) {
+    for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.tfinger.touchId = 1;
+      e.tfinger.fingerId = 7;
+      e.tfinger.x = p.x / static_cast<float>(window->drawable_width());
+      e.tfinger.y = 1.0f - p.y / static_cast<float>(window->drawable_height());
+      SDL_PushEvent(&e);
+      frames(1);
+    }
+    frames(1);
+  }
   void back_key() {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -220,6 +233,23 @@ TEST_F(ShellModal, TheBackKeyClosesOneViewAtATimeFromTheTop) {
   EXPECT_TRUE(in_house_ad_up());
   back_key();
   EXPECT_FALSE(in_house_ad_up());
+}
+
+// On a touch screen: a finger on the game's button under the in-house ad does nothing, a finger on
+// its X closes it, and a finger on the network ad's close control closes that one.
+TEST_F(ShellModal, FingersFindTheWayOutToo) {
+  show_in_house_ad();
+  const int before = probe->counter;
+  finger_tap(centre_of("Canvas/Btn"));
+  EXPECT_EQ(probe->counter, before);
+  finger_tap(centre_of(kBigClose));
+  EXPECT_FALSE(in_house_ad_up());
+  ads().show_rewarded();
+  frames(1);
+  finger_tap(ad_close());
+  EXPECT_FALSE(ads().is_showing());
+  finger_tap(centre_of("Canvas/Btn"));
+  EXPECT_EQ(probe->counter, before + 1);
 }
 
 // A press that started on the game's button before an ad came up is not a click when released.
