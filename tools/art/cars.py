@@ -179,30 +179,13 @@ def chassis(style):
     return p.build()
 
 
-def wheel(name, parent, at):
-    """A wheel built into a whole-car node (the separate wheels live in parts.glb)."""
-    p = c.Part(name)
-    parts.tyre(p, worn=False)
-    parts.rim(p, old=False)
-    return p.build(parent=parent, at=at)
-
-
 def car(kind):
     style = STYLES[kind]
     c.reset()
     paint = P["white"]
-    car_node = body("Car", style, -0.4, style["top"], True, False, paint)
+    body("Car", style, -0.4, style["top"], True, False, paint)
     body("CarOpenBay", style, -0.4, style["top"], True, True, paint)
-    cabin_node = cabin("Cabin", style, paint)
-    # The whole car in one node, for the cutscene cars that have no wheel objects.
-    whole = c.instance(car_node, "CarComplete")
-    c.instance(cabin_node, "CarCompleteCabin", parent=whole, at=(0, 0.65, 0.2))
-    first = None
-    for i, (x, z) in enumerate(((-0.95, -WHEEL_Z), (0.95, -WHEEL_Z), (-0.95, WHEEL_Z), (0.95, WHEEL_Z))):
-        if first is None:
-            first = wheel(f"CarCompleteWheel{i}", whole, (x, -0.35, z))
-        else:
-            c.instance(first, f"CarCompleteWheel{i}", parent=whole, at=(x, -0.35, z))
+    cabin("Cabin", style, paint)
     cabin("CabinBare", style, paint, mirrors=False)
     chassis(style)
     body("Shell", style, -0.25, 0.25, False, False, paint)

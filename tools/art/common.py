@@ -80,6 +80,32 @@ def reset():
     _images.clear()
 
 
+def no_metadata():
+    """Rendered PNGs carry no date or time stamps (strip_png_text drops the render timings)."""
+    r = bpy.context.scene.render
+    for attr in dir(r):
+        if attr.startswith("use_stamp") and isinstance(getattr(r, attr), bool):
+            setattr(r, attr, False)
+
+
+def strip_png_text(path):
+    """Drops a PNG's text chunks: Cycles writes its render times there, so the same render would
+    differ from run to run in bytes though not in pixels."""
+    import struct
+
+    with open(path, "rb") as f:
+        data = f.read()
+    out, i = [data[:8]], 8
+    while i < len(data):
+        (n,) = struct.unpack(">I", data[i:i + 4])
+        kind = data[i + 4:i + 8]
+        if kind not in (b"tEXt", b"zTXt", b"iTXt"):
+            out.append(data[i:i + 12 + n])
+        i += 12 + n
+    with open(path, "wb") as f:
+        f.write(b"".join(out))
+
+
 def E(x, y, z):
     """Engine point to Blender point."""
     return Vector((-x, -z, y))

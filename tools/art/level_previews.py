@@ -192,6 +192,7 @@ def setup_render(cam_pos, target):
     sc.view_settings.view_transform = "Standard"
     sc.render.image_settings.file_format = "PNG"
     sc.render.image_settings.color_mode = "RGBA"
+    c.no_metadata()
 
 
 def find(objs, path):
@@ -243,6 +244,7 @@ def render_level(level, scene):
     out = os.path.join(OUT_DIR, f"LevelPreview{level}.png")
     bpy.context.scene.render.filepath = out
     bpy.ops.render.render(write_still=True)
+    c.strip_png_text(out)
     print(f"ART {os.path.basename(out)}: rendered")
 
 

@@ -127,8 +127,8 @@ PEOPLE = [
 ]
 
 CUTSCENES = [
-    ("Cutscenes/*Cutscene/Car*/Cabin", *HIDE),
-    ("Cutscenes/*Cutscene/Car*", "car_{body}.glb", "CarComplete", PAINT),
+    ("Cutscenes/*Cutscene/Car*/Cabin", "car_{body}.glb", "Cabin", PARENT_PAINT),
+    ("Cutscenes/*Cutscene/Car*", "car_{body}.glb", "Car", PAINT),
     ("AfterSceneObjects/*/ParkedCar", "car_{body}.glb", "Car", PAINT),
     ("AfterSceneObjects/*/ParkedCar/Cabin", "car_{body}.glb", "Cabin", PARENT_PAINT),
 ]

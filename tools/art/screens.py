@@ -161,8 +161,10 @@ def logo():
     sc.view_settings.view_transform = "Standard"
     sc.render.image_settings.file_format = "PNG"
     sc.render.image_settings.color_mode = "RGBA"
+    c.no_metadata()
     sc.render.filepath = os.path.join(c.SPRITES, "Logo.png")
     bpy.ops.render.render(write_still=True)
+    c.strip_png_text(sc.render.filepath)
     print("ART Logo.png: 512x256")
 
 
