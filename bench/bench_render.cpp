@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/shell/shell.h"
@@ -36,6 +38,21 @@ void BM_RenderLevel9(benchmark::State& state) {
   auto& settings = engine.service<platform::Settings>();
   settings.set("shell.vsync", false);  // measure the work, not the display's pace
   settings.set("shell.max_fps", 0);
+  // BENCH_RENDER_SETTINGS="shell.msaa=0 shell.shadows=false" measures a setting's share.
+  if (const char* extra = std::getenv("BENCH_RENDER_SETTINGS")) {
+    std::istringstream in(extra);
+    for (std::string kv; in >> kv;) {
+      const size_t eq = kv.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = kv.substr(0, eq), value = kv.substr(eq + 1);
+      if (value == "true" || value == "false")
+        settings.set(key, value == "true");
+      else if (value.find('.') == std::string::npos)
+        settings.set(key, std::stoi(value));
+      else
+        settings.set(key, std::stod(value));
+    }
+  }
   engine.store().set_int("SelectedLevel", 9);
   if (!engine.load_scene_now("MainGamePlay")) {
     state.SkipWithError("the scene MainGamePlay does not load");

@@ -193,8 +193,9 @@ TEST_F(ShellWindow, DrawsTheSceneAndTheButtonsWhereTheirRectanglesSay) {
   platform::SceneObject* locked = engine.find("Canvas/Locked");
   ASSERT_NE(locked, nullptr);
   platform::Rect lr = platform::ui_rect(*locked, static_cast<float>(pic.w), static_cast<float>(pic.h));
-  Rgb greyed = pic.at(lr.x + 6, lr.y + 6);
-  EXPECT_LT(greyed.r, static_cast<int>(0.5f * 255 * 0.8f));
+  // It is drawn see-through over the 3D scene, so "darker" is against what is behind it.
+  Rgb greyed = pic.at(lr.x + 6, lr.y + 6), behind = pic.at(lr.x - 4, lr.y + 6);
+  EXPECT_LT(greyed.r, static_cast<int>(0.55f * 0.5f * 255 * 0.8f + 0.45f * static_cast<float>(behind.r)) + 4);
   // The player's capsule in the middle of the view is lit orange, not the floor or the sky.
   platform::SceneObject* player = engine.find("Player");
   ASSERT_NE(player, nullptr);
@@ -446,6 +447,7 @@ TEST_F(RenderScene, TheCameraOfHighestDepthIsTheOneSeenThrough) {
 TEST_F(RenderScene, GlowAndParticlesDrawSoftOverTheBackground) {
   engine.find("Away")->set_active(false);
   auto blue = [](Rgb p) { return p.b > p.r + 40 && p.b > 80; };
+  frames(20);  // the emitter needs a moment to send its first sparks out
   Picture pic = capture();
   // The sphere at x = -2.5 lands at about a quarter of the width; additive green over dark grey.
   Rgb halo = pic.at(328, 360);
@@ -453,8 +455,9 @@ TEST_F(RenderScene, GlowAndParticlesDrawSoftOverTheBackground) {
   EXPECT_GT(halo.g, 60);
   EXPECT_TRUE(any_pixel(pic, 952, 380, 70, blue)) << "no spark near the emitter";
   engine.find("Sparks")->get_component<platform::ParticleSystem>()->Stop();
+  frames(75);  // the sparks in the air live out their lifetime (at most a second)
   pic = capture();
-  EXPECT_FALSE(any_pixel(pic, 952, 380, 70, blue)) << "sparks drawn after Stop";
+  EXPECT_FALSE(any_pixel(pic, 952, 380, 70, blue)) << "sparks still drawn a lifetime after Stop";
 }
 
 TEST_F(RenderScene, SpritesSlidersAndButtonLooks) {

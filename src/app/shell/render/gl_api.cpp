@@ -1,14 +1,22 @@
 // Shader compilation shared by the renderers.
 #include "app/shell/render/gl_api.h"
 
+#include <cstring>
 #include <vector>
 
 namespace shell {
+
+const char* shader_header() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (version && std::strncmp(version, "OpenGL ES", 9) == 0) return "#version 300 es\nprecision mediump float;\n";
+  return "#version 330 core\n";
+}
+
 namespace {
 
 GLuint compile(GLenum stage, const char* body, std::string& error) {
   GLuint s = glCreateShader(stage);
-  const char* parts[] = {kShaderHeader, body};
+  const char* parts[] = {shader_header(), body};
   glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;

@@ -7,12 +7,9 @@
 
 namespace shell {
 
-// First line of every shader: GLSL ES 3.00 and GLSL 3.30 core accept the same code below it.
-#if defined(TORVANE_GLES)
-inline constexpr const char* kShaderHeader = "#version 300 es\nprecision mediump float;\n";
-#else
-inline constexpr const char* kShaderHeader = "#version 330 core\n";
-#endif
+// First lines of every shader, for the current context: GLSL ES 3.00 on an OpenGL ES context,
+// GLSL 3.30 core on a desktop one; both accept the same code below them.
+const char* shader_header();
 
 // Compiles and links a vertex and fragment shader; 0 and a message naming the stage on failure.
 GLuint build_program(const char* vertex_body, const char* fragment_body, std::string& error);

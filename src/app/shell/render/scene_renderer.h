@@ -1,12 +1,26 @@
-// Draws the 3D scene: every active mesh primitive and every playing particle system, seen through
-// the active camera of highest depth, lit by the scene's directional light over a sky and ground
-// ambient. Glowing objects (zone indicators) and particles draw soft, unlit and additive.
+// Draws the 3D scene through the active camera of highest depth: glTF models (MeshRenderer and
+// SkinnedMeshRenderer, skinned on the GPU) and the mesh primitives of objects without a model,
+// in metallic-roughness materials lit by the scene's directional light (with a shadow map) over
+// a sky and ground ambient, with distance fog, tone mapping and sRGB output; then glows and
+// blended materials back to front, then particles as soft billboards; all into a multisampled
+// target resolved into the window.
+//
+// Settings (read every frame): "shell.msaa" samples (4, or 0 on a software rasterizer, which
+// shades every sample; 0 or 1 is off), "shell.shadows" (true),
+// "shell.shadow_map_size" texels (1024), "shell.shadow_distance" metres of view that get
+// shadows (20), "shell.fog_density" per metre (0.01), "shell.exposure" (0.85).
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/shell/render/frame_target.h"
 #include "app/shell/render/gl_api.h"
+#include "app/shell/render/gpu_models.h"
 #include "app/shell/render/primitive_mesh.h"
+#include "app/shell/render/shaders.h"
+#include "app/shell/render/shadow_map.h"
 #include "platform/core/camera.h"
 
 namespace platform {
@@ -18,9 +32,12 @@ namespace shell {
 
 struct RenderStats {
   int draw_calls = 0;
-  int meshes = 0;     // mesh primitives drawn
-  int culled = 0;     // outside the view
-  int particles = 0;  // sprites drawn
+  int meshes = 0;          // mesh primitives and model primitives drawn
+  int culled = 0;          // outside the view
+  int particles = 0;       // billboards drawn
+  int shadow_casters = 0;  // draws into the shadow map
+  int triangles = 0;       // in the colour pass
+  int models = 0;          // model renderers drawn
 };
 
 // The camera a frame is seen through: on an active object, enabled, of highest depth (the first
@@ -29,31 +46,47 @@ platform::Camera* active_camera(const platform::Engine& engine);
 
 class SceneRenderer {
  public:
-  SceneRenderer() = default;
+  SceneRenderer();
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Needs a current GL context; false and a message when the shaders do not build.
+  // Needs a current GL context; false and a message when the shaders or targets do not build.
   bool init(std::string& error);
-  // Clears to the camera's background and draws; the viewport is width x height pixels.
-  void render(const platform::Engine& engine, int width, int height);
+  // Draws the frame into framebuffer `window_fbo` (0: the window), width x height pixels.
+  void render(platform::Engine& engine, int width, int height, GLuint window_fbo = 0);
   const RenderStats& stats() const { return stats_; }
+  // The first shader or target fault of the frames so far (logged once), for tests.
+  const std::string& last_error() const { return last_error_; }
 
  private:
+  struct Frame;
   struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei count = 0;
   };
   GpuMesh upload(const MeshData& data);
   const GpuMesh& mesh_for(Shape shape, float capsule_height);
+  void collect_primitives(platform::Engine& engine, Frame& f);
+  void collect_models(platform::Engine& engine, Frame& f);
+  void draw_shadows(Frame& f);
+  void draw_surfaces(Frame& f, bool blended);
+  void draw_particles(platform::Engine& engine, Frame& f);
+  void note_error(const std::string& e);
 
-  GLuint program_ = 0;
-  GLint u_mvp_ = -1, u_normal_ = -1, u_color_ = -1, u_light_dir_ = -1, u_light_color_ = -1, u_sky_ = -1, u_ground_ = -1,
-        u_unlit_ = -1, u_round_ = -1;
+  ShaderLibrary shaders_;
+  GpuModels models_;
+  ShadowMap shadow_;
+  FrameTarget target_;
   std::map<Shape, GpuMesh> meshes_;
   std::map<int, GpuMesh> capsules_;  // by height over diameter, in quarters
+  GLuint white_ = 0, dot_ = 0;       // 1 x 1 white; the soft round particle
+  GLuint particle_vao_ = 0, particle_vbo_ = 0;
   RenderStats stats_;
+  std::string last_error_;
+  uint64_t frames_ = 0;
+  bool error_logged_ = false;
+  bool software_ = false;  // a software rasterizer: anti-aliasing off unless asked for
 };
 
 }  // namespace shell

@@ -1,0 +1,176 @@
+// The 3D renderer in a real window (Xvfb in CI), on glTF files the test writes: a textured crate
+// lit from one side and standing on a floor shows its lit face, its shadow right up to where it
+// touches the floor and a clean floor elsewhere; a skinned model moves with its clip; a missing
+// model leaves its object drawn as its primitive. Skipped without a display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/shell/shell.h"
+#include "assets/model_fixtures.h"
+#include "platform/assets/animator.h"
+#include "platform/assets/mesh_renderer.h"
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+
+namespace {
+
+using platform::Vec3;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  int luma() const { return (r * 3 + g * 6 + b) / 10; }
+};
+
+class RenderedModels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    char tmpl[] = "/tmp/torvane-render-XXXXXX";
+    dir = mkdtemp(tmpl);
+    std::filesystem::create_directories(dir + "/models");
+    std::filesystem::create_directories(dir + "/scenes");
+    ASSERT_TRUE(testing_gltf::write_crate_and_floor(dir + "/models/crate.glb", {230, 120, 30, 255}));
+    ASSERT_TRUE(testing_gltf::write_skinned_triangle(dir + "/models/tri.glb"));
+    platform::EngineConfig c;
+    c.asset_dir = dir;
+    engine = std::make_unique<platform::Engine>(c);
+    auto& settings = engine->service<platform::Settings>();
+    settings.set("shell.vsync", false);
+    settings.set("shell.max_fps", 0);
+    settings.set("shell.minimap.show", false);
+    settings.set("shell.fog_density", 0.0);
+  }
+  void TearDown() override {
+    window.reset();
+    engine.reset();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  void load(const std::string& objects) {
+    std::ofstream(dir + "/scenes/S.json") << R"({"objects": [)" + objects + "]}";
+    ASSERT_TRUE(engine->load_scene_file(dir + "/scenes/S.json", "S"));
+    window = std::make_unique<shell::DesktopShell>(*engine, ShellOptions{});
+    std::string error;
+    ASSERT_TRUE(window->open(error)) << error;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) window->frame(1.0 / 60);
+  }
+  void capture() {
+    window->capture_next_frame();
+    window->frame(1.0 / 60);
+    w = window->captured_width(), h = window->captured_height();
+    pixels = window->captured_rgba();
+    if (const char* keep = std::getenv("TORVANE_SCREENSHOT_DIR")) {
+      std::string path =
+          std::string(keep) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+      stbi_write_png(path.c_str(), w, h, 4, pixels.data(), w * 4);
+    }
+  }
+  // The pixel where a world point lands through the active camera (the renderer's projection).
+  Rgb at_world(Vec3 p) {
+    platform::Camera* cam = nullptr;
+    for (auto* c : engine->find_objects_of_type<platform::Camera>()) cam = c;
+    const platform::SceneObject& o = *cam->object();
+    const Vec3 d = p - o.position();
+    const platform::Quat r = o.rotation();
+    const float x = platform::dot(d, r * Vec3::right()), y = platform::dot(d, r * Vec3::up()),
+                z = platform::dot(d, r * Vec3::forward());
+    const float f = 1.0f / std::tan(cam->fieldOfView * platform::kDegToRad * 0.5f);
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    const int px = static_cast<int>((x * f / (aspect * z) * 0.5f + 0.5f) * static_cast<float>(w));
+    const int py = static_cast<int>((0.5f - y * f / z * 0.5f) * static_cast<float>(h));  // from the top
+    EXPECT_TRUE(px >= 0 && px < w && py >= 0 && py < h) << "off screen: " << p.x << "," << p.y << "," << p.z;
+    if (std::getenv("TORVANE_DEBUG_PIXELS")) std::printf("(%g %g %g) -> %d %d\n", p.x, p.y, p.z, px, py);
+    const uint8_t* q =
+        pixels.data() + (static_cast<size_t>(std::clamp(py, 0, h - 1)) * w + std::clamp(px, 0, w - 1)) * 4;
+    return {q[0], q[1], q[2]};
+  }
+
+  std::string dir;
+  std::unique_ptr<platform::Engine> engine;
+  std::unique_ptr<shell::DesktopShell> window;
+  int w = 0, h = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// The light comes from the crate's left (-x) and from above, so it lights the top and the -x
+// face and throws the shadow onto the floor on the +x side, which the camera looks at.
+const char* kCrateScene = R"(
+  {"name": "View", "position": [1.8, 2.6, -4.0], "rotation": [30, -24, 0],
+   "components": [{"type": "Camera", "fieldOfView": 50, "background": [0.2, 0.22, 0.25, 1]}]},
+  {"name": "Sun", "rotation": [50, 90, 0], "components": [{"type": "Light", "intensity": 1}]},
+  {"name": "Floor", "components": [{"type": "MeshRenderer", "model": "crate.glb", "node": "Floor"}]},
+  {"name": "Crate", "components": [{"type": "MeshRenderer", "model": "crate.glb", "node": "Crate"}]})";
+
+}  // namespace
+
+TEST_F(RenderedModels, ALitTexturedCrateCastsItsShadowUpToTheContact) {
+  load(kCrateScene);
+  ASSERT_TRUE(engine->load_errors().empty()) << engine->load_errors().front();
+  frames(2);
+  capture();
+  // The lit top shows the texture's orange (the material's own colour is white).
+  const Rgb top = at_world({0, 1, 0});
+  EXPECT_GT(top.r, 150);
+  EXPECT_GT(top.r, top.g + 40);
+  EXPECT_GT(top.g, top.b + 20);
+  // The face turned from the light (-z, towards the camera, lit only by the sky) is darker.
+  const Rgb side = at_world({0, 0.5f, -0.5f});
+  EXPECT_LT(side.luma() + 30, top.luma());
+  // Floor 2 cm past the crate's shadowed edge is in shadow: no gap at the contact.
+  const Rgb contact = at_world({0.52f, 0, 0});
+  // Floor on the lit side, and far from the crate, is lit.
+  const Rgb lit_near = at_world({0.52f, 0, -0.9f});
+  const Rgb lit_far = at_world({-1.5f, 0, -1.5f});
+  EXPECT_LT(contact.luma() * 10, lit_near.luma() * 7) << "contact " << contact.luma() << " lit " << lit_near.luma();
+  EXPECT_LT(std::abs(lit_near.luma() - lit_far.luma()), 20);
+  // No acne: the open floor is one even tone along a line across it.
+  int lo = 255, hi = 0;
+  for (float z = -2.0f; z <= 0.0f; z += 0.1f) {
+    const int l = at_world({-1.8f, 0, z}).luma();
+    lo = std::min(lo, l), hi = std::max(hi, l);
+  }
+  EXPECT_LT(hi - lo, 16) << "the lit floor is striped or speckled";
+}
+
+TEST_F(RenderedModels, ASkinnedModelPlaysItsClip) {
+  // The Bend clip swings the Tip corner from (0, 2, 0) to (1, 1, 0) over one second. The triangle
+  // faces glTF's front, +z, so the camera looks at it from there.
+  load(R"(
+    {"name": "View", "position": [0, 1, 4], "rotation": [0, 180, 0], "components": [{"type": "Camera",
+      "fieldOfView": 60, "background": [0.05, 0.05, 0.05, 1]}]},
+    {"name": "Sun", "rotation": [0, 180, 0], "components": [{"type": "Light"}]},
+    {"name": "Bender", "components": [{"type": "Animator", "defaultState": "Bend"},
+      {"type": "MeshRenderer", "model": "tri.glb", "node": "Triangle", "castShadows": false}]})");
+  ASSERT_TRUE(engine->load_errors().empty()) << engine->load_errors().front();
+  frames(1);
+  capture();
+  const int start_tip = at_world({-0.05f, 1.5f, 0}).luma(), start_swung = at_world({0.6f, 0.7f, 0}).luma();
+  frames(80);
+  capture();
+  const int end_tip = at_world({-0.05f, 1.5f, 0}).luma(), end_swung = at_world({0.6f, 0.7f, 0}).luma();
+  EXPECT_GT(start_tip, end_tip + 30) << "the tip did not leave its bind place";
+  EXPECT_GT(end_swung, start_swung + 30) << "the tip did not arrive";
+}
+
+TEST_F(RenderedModels, AMissingModelIsDrawnAsItsPrimitive) {
+  load(R"(
+    {"name": "View", "position": [0, 1, -4], "components": [{"type": "Camera", "background": [0.05, 0.05, 0.05, 1]}]},
+    {"name": "Sun", "rotation": [20, 0, 0], "components": [{"type": "Light"}]},
+    {"name": "Stand-in", "position": [0, 1, 0], "components": [
+      {"type": "MeshPrimitive", "color": [0.1, 0.2, 0.9, 1]},
+      {"type": "MeshRenderer", "model": "gone.glb"}]})");
+  ASSERT_EQ(engine->load_errors().size(), 1u);
+  EXPECT_NE(engine->load_errors()[0].find("Stand-in: MeshRenderer.model"), std::string::npos);
+  frames(2);
+  capture();
+  const Rgb box = at_world({0, 1, -0.5f});
+  EXPECT_GT(box.b, box.r + 40) << "the blue stand-in box is not drawn";
+}
