@@ -251,6 +251,8 @@ void DesktopShell::Impl::toggle_fullscreen() {
   const bool on = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
     engine.log().info(std::string("shell: fullscreen unavailable (") + SDL_GetError() + ")");
+  else
+    engine.log().info(on ? "shell: windowed" : "shell: fullscreen");
 }
 
 void DesktopShell::Impl::load_fonts() {
