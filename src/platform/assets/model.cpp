@@ -132,7 +132,8 @@ void Model::joint_matrices(int skin, const std::vector<Mat4>& node_mats, std::ve
 }
 
 Bounds Model::bounds(int root) const {
-  Bounds b;
+  if (auto it = bounds_by_root_.find(root); it != bounds_by_root_.end()) return it->second;
+  Bounds& b = bounds_by_root_[root];
   std::vector<Mat4> mats, joints;
   node_matrices(rest_pose(), root, mats);
   for (int i : subtree(root)) {

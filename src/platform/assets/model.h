@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/assets/animation_clip.h"
@@ -132,6 +133,8 @@ class Model {
 
  private:
   std::vector<Mat4> rest_globals_;  // model space, rest pose
+  // bounds() by root, worked out once: every scene load asks again for the same nodes.
+  mutable std::unordered_map<int, Bounds> bounds_by_root_;
 };
 
 }  // namespace platform
