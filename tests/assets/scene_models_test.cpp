@@ -169,4 +169,31 @@ TEST(PartModels, DoorsBonnetsAndLiftsCarryTheirClips) {
   }
 }
 
+// Where a point of `part` (in its own frame) ends up in `root`'s frame once `clip` has played.
+platform::Vec3 after_clip(const Model& m, const char* root, const char* part, const char* clip, platform::Vec3 p) {
+  platform::Pose pose = m.rest_pose();
+  const auto* c = m.find_clip(clip);
+  if (c) c->sample(c->duration, pose);
+  std::vector<platform::Mat4> mats;
+  m.node_matrices(pose, m.find_node(root), mats);
+  return mats.at(static_cast<size_t>(m.find_node(part))).transform_point(p);
+}
+
+// The opening clips move the parts the way they open on the car (front at -z, the CarDoor on -x).
+TEST(PartModels, BonnetLiftsItsFrontEdgeDoorSwingsOutLiftArmsRise) {
+  std::string error;
+  const Model* parts = load("parts.glb", error);
+  ASSERT_NE(parts, nullptr) << error;
+  for (const char* clip : {"OpenBonet", "Open"}) {
+    platform::Vec3 front = after_clip(*parts, "Bonnet", "BonnetPanel", clip, {0, 0, -0.65f});
+    EXPECT_GT(front.y, 0.5f) << clip << ": the bonnet's front edge should rise";
+  }
+  platform::Vec3 rear = after_clip(*parts, "Door", "DoorPanel", "DoorOpen", {0, 0, 0.55f});
+  EXPECT_LT(rear.x, -0.5f) << "the door's rear edge should swing out to -x";
+  const Model* shop = load("workshop.glb", error);
+  ASSERT_NE(shop, nullptr) << error;
+  platform::Vec3 arms = after_clip(*shop, "PostLeft", "PostLeftArms", "LiftUp", {0, 0, 0});
+  EXPECT_GT(arms.y, 0.0f) << "the arms should end high on the post";
+}
+
 }  // namespace

@@ -199,7 +199,7 @@ def bonnet_nodes():
     bonnet = c.empty("Bonnet")
     hinge = c.empty("BonnetHinge", parent=bonnet, at=(0, 0, 0.65))
     bonnet_mesh("BonnetPanel").build(parent=hinge, at=(0, 0, -0.65))
-    up = [(0.0, c.rotate_engine("x", 0)), (1.0, c.rotate_engine("x", -55))]
+    up = [(0.0, c.rotate_engine("x", 0)), (1.0, c.rotate_engine("x", 55))]
     c.clip(hinge, "OpenBonet", up)
     c.clip(hinge, "Open", up)
     c.clip(hinge, "Closed", [(0.0, c.rotate_engine("x", 0)), (0.1, c.rotate_engine("x", 0))])
