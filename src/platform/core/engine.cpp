@@ -114,7 +114,8 @@ void Engine::step(double unscaled_dt) {
       auto load = p.load;
       int index = p.build_index;
       async_loads_.erase(async_loads_.begin() + static_cast<long>(i));
-      perform_scene_load(load->scene_name_, index);
+      // A scene file that is missing or not JSON fails the load; the running scene stays.
+      if (!perform_scene_load(load->scene_name_, index)) load->failed_ = true;
       load->done_ = true;
       load->progress_ = 1.0f;
       break;  // one scene per frame

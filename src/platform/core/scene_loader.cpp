@@ -2,6 +2,7 @@
 // references may point anywhere in the scene, and a message for every fault.
 #include "platform/core/scene_loader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,10 @@ namespace platform {
 namespace {
 
 constexpr int kMaxTemplateDepth = 8;
+// Caps no real scene comes near (the game's own nest objects 6 deep and values 16 deep), so that
+// every recursive walk over a file or an object tree stays far from the end of the stack.
+constexpr int kMaxObjectDepth = 64;
+constexpr int kMaxValueDepth = 256;
 
 struct PendingFields {
   Component* component;
@@ -72,6 +77,16 @@ class SceneBuilderAccess {
   bool expand(const nlohmann::json& spec, nlohmann::json& out, const std::string& where, int depth);
   void apply_pose(SceneObject* o, const nlohmann::json& spec, const std::string& where);
 
+  // The templates being expanded on the way from the root to the object being built: a name met
+  // twice is a template that contains itself.
+  std::vector<std::string> template_chain_;
+  struct ChainMark {
+    std::vector<std::string>& chain;
+    size_t size;
+    explicit ChainMark(std::vector<std::string>& c) : chain(c), size(c.size()) {}
+    ~ChainMark() { chain.resize(size); }
+  };
+
   Engine& engine_;
   Scene* scene_;
   std::string file_;
@@ -99,6 +114,13 @@ bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out,
     return false;
   }
   std::string name = spec["template"];
+  if (std::find(template_chain_.begin(), template_chain_.end(), name) != template_chain_.end()) {
+    std::string cycle;
+    for (const std::string& t : template_chain_) cycle += t + " -> ";
+    error(where, "template \"" + name + "\" contains itself (" + cycle + name + "); left out");
+    return false;
+  }
+  template_chain_.push_back(name);
   std::string err;
   std::string path = engine_.asset_path("templates/" + name + ".json");
   std::shared_ptr<const nlohmann::json> base = engine_.json_file(path, err);
@@ -116,12 +138,22 @@ bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out,
     if (spec.contains(k)) expanded[k] = spec[k];
   if (!spec.contains("name") && !expanded.contains("name")) expanded["name"] = name;
   for (const char* k : {"components", "children"}) {
+    // A list that is not one is reported where it is written; the other side still builds.
+    if (expanded.contains(k) && !expanded[k].is_array()) {
+      error(where + " (template " + name + ")", std::string(k) + ": expected a list");
+      expanded.erase(k);
+    }
     if (!spec.contains(k)) continue;
+    if (!spec[k].is_array()) {
+      error(where, std::string(k) + ": expected a list");
+      continue;
+    }
     if (!expanded.contains(k)) expanded[k] = nlohmann::json::array();
     for (auto& c : spec[k]) expanded[k].push_back(c);
   }
   if (spec.contains("overrides")) {
-    if (!expanded.contains("overrides")) expanded["overrides"] = nlohmann::json::object();
+    if (!expanded.contains("overrides") || !expanded["overrides"].is_object())
+      expanded["overrides"] = nlohmann::json::object();
     if (spec["overrides"].is_object())
       for (auto it = spec["overrides"].begin(); it != spec["overrides"].end(); ++it)
         expanded["overrides"][it.key()] = it.value();
@@ -177,6 +209,11 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     error(where, "expected an object");
     return nullptr;
   }
+  if (depth >= kMaxObjectDepth) {
+    error(where, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels; left out with its children");
+    return nullptr;
+  }
+  ChainMark chain_mark(template_chain_);
   // A template instance is expanded into a document of its own, which its subtree points into;
   // anything else is read where it lies.
   std::shared_ptr<const nlohmann::json> spec_owner = owner;
@@ -196,8 +233,13 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     for (const char* k : known) ok = ok || it.key() == k;
     if (!ok) error(where, "unknown key \"" + it.key() + "\"");
   }
-  std::string name = spec.value("name", std::string("GameObject"));
-  if (!spec.contains("name")) error(where, "object has no name");
+  std::string name = "GameObject";
+  if (!spec.contains("name"))
+    error(where, "object has no name");
+  else if (!spec["name"].is_string())
+    error(where, "name: expected a text");
+  else
+    name = spec["name"];
   auto owned = std::make_unique<SceneObject>(engine_, name);
   SceneObject* o = owned.get();
   // The spec as written (a template instance re-expands when copied), shared with the document.
@@ -251,10 +293,19 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     }
   }
   if (spec.contains("children")) {
-    if (!spec["children"].is_array())
+    if (!spec["children"].is_array()) {
       error(where, "children: expected a list");
-    else
-      for (const auto& ch : spec["children"]) build(o, spec_owner, ch, path, local_root, depth + 1);
+    } else {
+      // Children an instance adds beside its template's come last and are written outside the
+      // template, so they are not inside it when looking for a template that contains itself.
+      const bool adds = spec_in.contains("template") && spec_in.contains("children") && spec_in["children"].is_array();
+      const size_t from_template = spec["children"].size() - (adds ? spec_in["children"].size() : 0);
+      size_t i = 0;
+      for (const auto& ch : spec["children"]) {
+        if (i++ == from_template) template_chain_.resize(chain_mark.size);
+        build(o, spec_owner, ch, path, local_root, depth + 1);
+      }
+    }
   }
   if (spec.contains("overrides") && spec["overrides"].is_object())
     for (auto it = spec["overrides"].begin(); it != spec["overrides"].end(); ++it)
@@ -318,7 +369,14 @@ void SceneBuilderAccess::finish() {
         continue;
       }
       std::string e;
-      if (!f->set(p.component, it.value(), resolver_, e)) error(p.where + "." + it.key(), e);
+      bool set = false;
+      try {
+        set = f->set(p.component, it.value(), resolver_, e);
+      } catch (const std::exception& ex) {
+        // A field reader that throws is a fault of ours; the field is left as it was, the load goes on.
+        e = std::string("cannot be read: ") + ex.what();
+      }
+      if (!set) error(p.where + "." + it.key(), e);
     }
   }
   current_local_root_ = nullptr;
@@ -334,10 +392,39 @@ bool SceneLoader::read_json_file(const std::string& path, nlohmann::json& out, s
   }
   std::stringstream ss;
   ss << f.rdbuf();
+  // The parser itself never recurses, but copies, comparisons and the builder do: values nested
+  // past the cap are dropped while parsing (never built) and the file is refused like broken JSON.
+  std::string deep_under;
+  bool too_deep = false;
+  std::vector<std::string> keys;
+  auto cap = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using E = nlohmann::json::parse_event_t;
+    if (event == E::key && parsed.is_string()) {
+      if (keys.size() <= static_cast<size_t>(depth)) keys.resize(static_cast<size_t>(depth) + 1);
+      keys[static_cast<size_t>(depth)] = parsed.get<std::string>();
+    }
+    if ((event == E::object_start || event == E::array_start) && depth > kMaxValueDepth) {
+      if (!too_deep) {
+        // The innermost key above the cap names the value that goes too deep.
+        for (size_t d = std::min(keys.size(), static_cast<size_t>(depth)); d-- > 0 && deep_under.empty();)
+          deep_under = keys[d];
+      }
+      too_deep = true;
+      return false;
+    }
+    return true;
+  };
   try {
-    out = nlohmann::json::parse(ss.str());
-  } catch (const nlohmann::json::parse_error& e) {
+    out = nlohmann::json::parse(ss.str(), cap);
+  } catch (const nlohmann::json::exception& e) {
+    // Syntax errors, and numbers no double holds (1e309).
     error = path + ": not valid JSON: " + e.what();
+    return false;
+  }
+  if (too_deep) {
+    out = nullptr;
+    error = path + ": values nest deeper than " + std::to_string(kMaxValueDepth) + " levels" +
+            (deep_under.empty() ? "" : " (under \"" + deep_under + "\")") + "; the file is not loaded";
     return false;
   }
   return true;

@@ -2,11 +2,23 @@
 #include "platform/core/scene_object.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/engine.h"
 
 namespace platform {
+
+namespace {
+
+// The number of a "#N" path segment (digits already checked). An index too big for size_t is
+// simply no child, not an exception.
+bool parse_index(const std::string& segment, size_t& out) {
+  auto [end, ec] = std::from_chars(segment.data() + 1, segment.data() + segment.size(), out);
+  return ec == std::errc() && end == segment.data() + segment.size();
+}
+
+}  // namespace
 
 // [SECTION] Component -------------------------------------------------------------------------
 
@@ -165,8 +177,8 @@ SceneObject* SceneObject::find_child(const std::string& path) const {
       SceneObject* next = nullptr;
       if (part[0] == '#' && part.size() > 1 &&
           std::all_of(part.begin() + 1, part.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-        size_t idx = std::stoul(part.substr(1));
-        next = cur->child(idx);
+        size_t idx = 0;
+        if (parse_index(part, idx)) next = cur->child(idx);
       } else {
         for (SceneObject* c : cur->children_)
           if (c->name_ == part) {
@@ -258,8 +270,8 @@ SceneObject* find_path_from_roots(const std::vector<SceneObject*>& roots, const 
   std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
   SceneObject* root = nullptr;
   if (first.size() > 1 && first[0] == '#' && std::all_of(first.begin() + 1, first.end(), ::isdigit)) {
-    size_t i = std::stoul(first.substr(1));
-    if (i < roots.size()) root = roots[i];
+    size_t i = 0;
+    if (parse_index(first, i) && i < roots.size()) root = roots[i];
   } else {
     for (SceneObject* r : roots)
       if (r->name() == first) {

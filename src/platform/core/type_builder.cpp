@@ -14,7 +14,11 @@ bool numbers(const nlohmann::json& j, size_t min_n, size_t max_n, float* out, st
       e = "element " + std::to_string(i) + " is not a number";
       return false;
     }
-    out[i] = j[i].get<float>();
+    if (!(std::fabs(j[i].get<double>()) <= std::numeric_limits<float>::max())) {
+      e = "element " + std::to_string(i) + " is out of range";
+      return false;
+    }
+    out[i] = static_cast<float>(j[i].get<double>());
   }
   return true;
 }

@@ -12,6 +12,9 @@
 // Color, Ref<SceneObject>, Ref<AnyComponent>, shared_ptr<const TimelineAsset>, shared_ptr<const
 // Sprite>, EventList, and std::vector of any of these.
 #pragma once
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -38,12 +41,34 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static std::string name() { return "int"; }
   static bool set(T& v, const nlohmann::json& j, RefResolver&, std::string& e) {
-    if (!j.is_number_integer() &&
-        !(j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>())))) {
+    // Range-checked before any conversion: a value outside T would wrap, or for a double be undefined.
+    using L = std::numeric_limits<T>;
+    bool whole = true, fits = false;
+    if (j.is_number_unsigned()) {
+      fits = j.get<uint64_t>() <= static_cast<uint64_t>(L::max());
+      if (fits) v = static_cast<T>(j.get<uint64_t>());
+    } else if (j.is_number_integer()) {
+      const int64_t n = j.get<int64_t>();
+      fits = n >= 0 ? static_cast<uint64_t>(n) <= static_cast<uint64_t>(L::max())
+                    : L::is_signed && n >= static_cast<int64_t>(L::min());
+      if (fits) v = static_cast<T>(n);
+    } else if (j.is_number_float()) {
+      const double d = j.get<double>();
+      const double limit = std::ldexp(1.0, L::digits);  // 2^31 for int: the first value past the top
+      whole = std::isfinite(d) && d == std::floor(d);
+      fits = whole && d < limit && d >= (L::is_signed ? -limit : 0.0);
+      if (fits) v = static_cast<T>(d);
+    } else {
+      whole = false;
+    }
+    if (!whole) {
       e = "expected a whole number";
       return false;
     }
-    v = static_cast<T>(j.get<long long>());
+    if (!fits) {
+      e = "expected a whole number from " + std::to_string(L::min()) + " to " + std::to_string(L::max());
+      return false;
+    }
     return true;
   }
   static nlohmann::json get(const T& v) { return v; }
@@ -57,7 +82,12 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
       e = "expected a number";
       return false;
     }
-    v = j.get<T>();
+    // A double past the float range would be undefined to convert.
+    if (!(std::fabs(j.get<double>()) <= static_cast<double>(std::numeric_limits<T>::max()))) {
+      e = "number out of range";
+      return false;
+    }
+    v = static_cast<T>(j.get<double>());
     return true;
   }
   static nlohmann::json get(const T& v) { return v; }
@@ -96,6 +126,12 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static std::string name() { return "enum"; }
   static bool set(E& v, const nlohmann::json& j, RefResolver&, std::string& e) {
     if (j.is_number_integer()) {
+      const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+                                               : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+      if (!fits) {
+        e = "enum number out of range";
+        return false;
+      }
       v = static_cast<E>(j.get<int>());
       return true;
     }
@@ -265,15 +301,20 @@ struct FieldCodec<std::vector<T>> {
       e = "expected a list";
       return false;
     }
+    // One faulty element (a missing picture, say) is reported and left empty; the rest still count.
     std::vector<T> out(j.size());
+    std::string faults;
     for (size_t i = 0; i < j.size(); ++i) {
-      if (!FieldCodec<T>::set(out[i], j[i], r, e)) {
-        e = "element " + std::to_string(i) + ": " + e;
-        return false;
+      std::string fault;
+      if (!FieldCodec<T>::set(out[i], j[i], r, fault)) {
+        out[i] = T{};
+        faults += (faults.empty() ? "" : "; ") + ("element " + std::to_string(i) + ": " + fault);
       }
     }
     v = std::move(out);
-    return true;
+    if (faults.empty()) return true;
+    e = faults;
+    return false;
   }
   static nlohmann::json get(const std::vector<T>& v) {
     nlohmann::json a = nlohmann::json::array();

@@ -1,0 +1,263 @@
+// Faulty scene and template files: each fault gives "file: object path: field: message" and never
+// aborts; what is sound in the file still loads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/engine.h"
+#include "platform/core/type_builder.h"
+
+using namespace platform;
+
+namespace {
+
+// Every field kind the loader reads, on one behaviour.
+class LoaderProbe : public Behaviour {
+  TORVANE_TYPE(LoaderProbe)
+ public:
+  int count = 0;
+  float speed = 0;
+  std::string label;
+  Vec3 offset;
+  Ref<SceneObject> other;
+  std::vector<int> levels;
+  EventList onDone;
+};
+void LoaderProbe::reflect(TypeBuilder<LoaderProbe>& t) {
+  t.field("count", &LoaderProbe::count)
+      .field("speed", &LoaderProbe::speed)
+      .field("label", &LoaderProbe::label)
+      .field("offset", &LoaderProbe::offset)
+      .field("other", &LoaderProbe::other)
+      .field("levels", &LoaderProbe::levels)
+      .field("onDone", &LoaderProbe::onDone);
+}
+TORVANE_REGISTER(LoaderProbe)
+
+struct AssetDir {
+  std::filesystem::path root;
+  AssetDir() {
+    char tmpl[] = "/tmp/torvane-loader-XXXXXX";
+    root = mkdtemp(tmpl);
+    for (const char* d : {"scenes", "templates", "timelines"}) std::filesystem::create_directories(root / d);
+  }
+  ~AssetDir() { std::filesystem::remove_all(root); }
+  void write(const std::string& rel, const std::string& text) const { std::ofstream(root / rel) << text; }
+};
+
+std::string nested_arrays(size_t depth) {
+  return std::string(depth, '[') + "1" + std::string(depth, ']');
+}
+
+// `depth` objects each the only child of the one before, named D0, D1, ...
+std::string nested_objects(size_t depth) {
+  std::string s;
+  for (size_t i = 0; i < depth; ++i) s += R"({"name": "D)" + std::to_string(i) + R"(", "children": [)";
+  s += R"({"name": "Leaf"})";
+  for (size_t i = 0; i < depth; ++i) s += "]}";
+  return s;
+}
+
+struct FaultyScene {
+  std::string name;
+  std::string objects;  // the scene's objects besides "Good", which must load whatever happens
+  std::vector<std::pair<std::string, std::string>> templates;
+  std::string message;     // what the errors must contain
+  bool rest_loads = true;  // false: the file as a whole is refused and the running scene stays
+};
+
+constexpr const char* kGood = R"({"name": "Good", "components": [{"type": "LoaderProbe", "count": 7}]})";
+
+class SceneLoaderFaults : public ::testing::TestWithParam<FaultyScene> {};
+
+TEST_P(SceneLoaderFaults, ReportsWhereAndLoadsTheRest) {
+  const FaultyScene& c = GetParam();
+  AssetDir dir;
+  for (const auto& [name, text] : c.templates) dir.write("templates/" + name + ".json", text);
+  dir.write("scenes/Before.json", R"({"objects": [{"name": "Before"}]})");
+  dir.write("scenes/Bad.json", R"({"objects": [)" + std::string(kGood) + ", " + c.objects + "]}");
+  EngineConfig config;
+  config.asset_dir = dir.root.string();
+  Engine e(config);
+  ASSERT_TRUE(e.load_scene_file((dir.root / "scenes/Before.json").string(), "Before"));
+  e.load_scene_file((dir.root / "scenes/Bad.json").string(), "Bad");
+
+  std::string all;
+  for (const auto& l : e.load_errors()) all += l + "\n";
+  EXPECT_NE(all.find(c.message), std::string::npos) << "errors:\n" << all;
+  EXPECT_NE(all.find("Bad.json"), std::string::npos) << "errors name the file:\n" << all;
+  if (c.rest_loads) {
+    SceneObject* good = e.find("Good");
+    ASSERT_NE(good, nullptr) << "the sound part of the scene must load";
+    EXPECT_EQ(good->get_component<LoaderProbe>()->count, 7);
+  } else {
+    EXPECT_NE(e.find("Before"), nullptr) << "a refused file leaves the running scene";
+  }
+  for (int i = 0; i < 3; ++i) e.step(1.0 / 60);  // and what loaded runs
+}
+
+constexpr const char* kLoop = R"({"name": "Loop", "children": [{"template": "Loop"}]})";
+
+std::vector<FaultyScene> faulty_scenes() {
+  return {
+      {"NameNotText", R"({"name": 5})", {}, "Bad.json: ?: name: expected a text"},
+      {"TagNotText", R"({"name": "A", "tag": []})", {}, "Bad.json: A: tag: expected a text"},
+      {"ActiveNotBool", R"({"name": "A", "active": "yes"})", {}, "Bad.json: A: active: expected true or false"},
+      {"ObjectNotAnObject", R"(42)", {}, "Bad.json: ?: expected an object"},
+      {"ComponentsNotAList",
+       R"({"name": "A", "components": {"type": "LoaderProbe"}})",
+       {},
+       "Bad.json: A: components: expected a list"},
+      {"ChildrenNotAList", R"({"name": "A", "children": "B"})", {}, "Bad.json: A: children: expected a list"},
+      {"ComponentTypeNotText",
+       R"({"name": "A", "components": [{"type": 3}]})",
+       {},
+       "Bad.json: A: components[0]: expected an object with a \"type\""},
+      {"IntFieldText",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "count": "x"}]})",
+       {},
+       "Bad.json: A: LoaderProbe.count: expected a whole number"},
+      {"IntFieldHuge",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "count": 99999999999999999999}]})",
+       {},
+       "Bad.json: A: LoaderProbe.count: expected a whole number from -2147483648 to 2147483647"},
+      {"IntFieldPastInt",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "count": 2147483648}]})",
+       {},
+       "Bad.json: A: LoaderProbe.count: expected a whole number from"},
+      {"IntFieldFraction",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "count": 1.5}]})",
+       {},
+       "Bad.json: A: LoaderProbe.count: expected a whole number"},
+      {"FloatFieldPastFloat",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "speed": 1e300}]})",
+       {},
+       "Bad.json: A: LoaderProbe.speed: number out of range"},
+      {"FloatFieldObject",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "speed": {}}]})",
+       {},
+       "Bad.json: A: LoaderProbe.speed: expected a number"},
+      {"TextFieldNumber",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "label": 5}]})",
+       {},
+       "Bad.json: A: LoaderProbe.label: expected a text"},
+      {"VectorFieldPastFloat",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "offset": [1, 1e39, 0]}]})",
+       {},
+       "Bad.json: A: LoaderProbe.offset: element 1 is out of range"},
+      {"PositionStrings", R"({"name": "A", "position": ["a", "b", "c"]})", {}, "Bad.json: A: position: element 0"},
+      {"ReferenceNumber",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "other": 5}]})",
+       {},
+       "Bad.json: A: LoaderProbe.other:"},
+      {"ReferenceHugeIndex",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "other": "#99999999999999999999"}]})",
+       {},
+       "Bad.json: A: LoaderProbe.other: no object at \"#99999999999999999999\""},
+      {"ReferenceHugeChildIndex",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "other": "Good/#99999999999999999999"}]})",
+       {},
+       "Bad.json: A: LoaderProbe.other: no object at \"Good/#99999999999999999999\""},
+      {"ListFieldNotAList",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "levels": 3}]})",
+       {},
+       "Bad.json: A: LoaderProbe.levels:"},
+      {"EventListNotAList",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "onDone": "x"}]})",
+       {},
+       "Bad.json: A: LoaderProbe.onDone:"},
+      {"BindingTargetNumber",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "onDone": [{"target": 1, "type": "X", "op": "Y"}]}]})",
+       {},
+       "Bad.json: A: LoaderProbe.onDone:"},
+      {"OverrideHugeIndex",
+       R"({"template": "Zone", "name": "Z", "overrides": {"#99999999999999999999": {}}})",
+       {{"Zone", R"({"name": "Zone", "children": [{"name": "In"}]})"}},
+       "Bad.json: Z: overrides[#99999999999999999999]: no object at"},
+      {"OverrideFieldWrongType",
+       R"({"template": "Zone", "name": "Z", "overrides": {".": {"LoaderProbe.count": [1]}}})",
+       {{"Zone", R"({"name": "Zone", "components": [{"type": "LoaderProbe"}]})"}},
+       "Bad.json: Z: LoaderProbe.count: expected a whole number"},
+      {"OverridesNotAnObject",
+       R"({"template": "Zone", "name": "Z", "overrides": [1]})",
+       {{"Zone", R"({"name": "Zone"})"}},
+       "Bad.json: Z: overrides: expected an object"},
+      {"TemplateNameNumber", R"({"template": 5})", {}, "Bad.json: ?: template: expected a template name"},
+      {"TemplateComponentsNotAList",
+       R"({"template": "T", "name": "A", "components": [{"type": "LoaderProbe"}]})",
+       {{"T", R"({"name": "T", "components": "x"})"}},
+       "Bad.json: A (template T): components: expected a list"},
+      {"InstanceChildrenNotAList",
+       R"({"template": "T", "name": "A", "children": 4})",
+       {{"T", R"({"name": "T"})"}},
+       "Bad.json: A: children: expected a list"},
+      {"TemplateNotAnObject",
+       R"({"template": "T", "name": "A"})",
+       {{"T", "[1, 2]"}},
+       "Bad.json: A: template \"T\": expected one object"},
+      {"TemplateNumberOverflow",
+       R"({"template": "T", "name": "A"})",
+       {{"T", R"({"name": "T", "position": [1e309, 0, 0]})"}},
+       "number overflow"},
+      {"TemplateContainsItself",
+       R"({"template": "Loop", "name": "A"})",
+       {{"Loop", kLoop}},
+       "template \"Loop\" contains itself (Loop -> Loop); left out"},
+      {"TemplatesContainEachOther",
+       R"({"template": "Ping", "name": "A"})",
+       {{"Ping", R"({"name": "Ping", "children": [{"template": "Pong"}]})"},
+        {"Pong", R"({"name": "Pong", "children": [{"name": "Deeper", "children": [{"template": "Ping"}]}]})"}},
+       "template \"Ping\" contains itself (Ping -> Pong -> Ping)"},
+      {"TemplateRootIsItself",
+       R"({"template": "Self", "name": "A"})",
+       {{"Self", R"({"template": "Self"})"}},
+       "template \"Self\" contains itself"},
+      {"ObjectsNestTooDeep", nested_objects(100), {}, "objects nest deeper than 64 levels"},
+      {"ValuesNestTooDeep",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "levels": )" + nested_arrays(200000) + "}]}",
+       {},
+       "values nest deeper than 256 levels (under \"levels\"); the file is not loaded",
+       false},
+      {"ObjectsNestFarTooDeep", nested_objects(100000), {}, "values nest deeper than 256 levels", false},
+      {"TemplateValuesNestTooDeep",
+       R"({"template": "Deep", "name": "A"})",
+       {{"Deep", R"({"name": "Deep", "position": )" + nested_arrays(100000) + "}"}},
+       "Bad.json: A: template \"Deep\": "},
+      {"NumberOverflow", R"({"name": "A", "position": [1e309, 0, 0]})", {}, "number overflow parsing '1e309'", false},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SceneLoaderFaults, ::testing::ValuesIn(faulty_scenes()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SceneLoader, RealisticNestingStillLoads) {
+  AssetDir dir;
+  dir.write("scenes/S.json", R"({"objects": [)" + nested_objects(60) + "]}");
+  EngineConfig config;
+  config.asset_dir = dir.root.string();
+  Engine e(config);
+  ASSERT_TRUE(e.load_scene_file((dir.root / "scenes/S.json").string(), "S"));
+  EXPECT_TRUE(e.load_errors().empty()) << e.load_errors().front();
+  EXPECT_NE(e.find_any("Leaf"), nullptr);
+}
+
+TEST(SceneLoader, ATemplateUsedTwiceSideBySideIsNoCycle) {
+  AssetDir dir;
+  dir.write("templates/Zone.json", R"({"name": "Zone", "children": [{"template": "Marker"}]})");
+  dir.write("templates/Marker.json", R"({"name": "Marker"})");
+  dir.write("scenes/S.json", R"({"objects": [{"template": "Zone", "name": "Z1"}, {"template": "Zone", "name": "Z2",
+      "children": [{"template": "Zone", "name": "Inner"}]}]})");
+  EngineConfig config;
+  config.asset_dir = dir.root.string();
+  Engine e(config);
+  ASSERT_TRUE(e.load_scene_file((dir.root / "scenes/S.json").string(), "S"));
+  EXPECT_TRUE(e.load_errors().empty()) << e.load_errors().front();
+  EXPECT_NE(e.find_any("Z2/Inner/Marker"), nullptr);
+}
+
+}  // namespace
