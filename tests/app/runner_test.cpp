@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCase{"FramesNotANumber", "frames x", "expected a whole number of frames from 0 to 216000, got \"x\""},
         FailingCase{"FramesOverflow", "frames 99999999999999999999", "expected a whole number of frames"},
         FailingCase{"FramesTooMany", "frames 216001", "expected a whole number of frames from 0 to 216000"},
+        FailingCase{"TargetHugeIndex", "click #99999999999999999999", "no object \"#99999999999999999999\""},
         FailingCase{"IncludeNameTooLong", kLongInclude, "File name too long"},
         FailingCase{"IncludeFolder", "include /", "/: not a readable file"},
         FailingCase{"IncludeMissing", "include nope.txt", "nope.txt: not a readable file"},
