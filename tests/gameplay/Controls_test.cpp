@@ -27,21 +27,17 @@ class ControlsTest : public GameplayTest {
     Frames(1);
     engine.input().touches.clear();
   }
-  // Distance walked in one second with the "Vertical" axis held back, each time from the level's
-  // start: the workshop is solid, and ahead of the start stands the bay's car.
+  // Distance walked in one second with the "Vertical" axis held, outside the workshop where no
+  // solid is in the way.
   float WalkOneSecond() {
-    if (!has_start_) start_ = Player()->position();
-    has_start_ = true;
-    Player()->set_position(start_);
+    Player()->set_position({0, 0, -40});
     Frames(1);
     Vec3 from = Player()->position();
-    engine.input().axes["Vertical"] = -1;
+    engine.input().axes["Vertical"] = 1;
     Seconds(1.0);
     engine.input().axes["Vertical"] = 0;
     return (Player()->position() - from).length();
   }
-  Vec3 start_;
-  bool has_start_ = false;
 };
 
 TEST_F(ControlsTest, CutsceneStatusHidesAndShowsThePlayControls) {
