@@ -3,10 +3,14 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -144,6 +148,7 @@ struct SqliteSettingsStore::Impl {
   ~Impl() { close(); }
 
   void close() {
+    unmap_index();
     for (sqlite3_stmt** s : {&get, &put, &all, &checkpoint, &version}) {
       sqlite3_finalize(*s);
       *s = nullptr;
@@ -192,6 +197,7 @@ struct SqliteSettingsStore::Impl {
     if (rc != SQLITE_OK) return fail(rc, "setting journal_mode=WAL", what);
     if (mode != "wal")
       log->error("settings store " + in_quotes(path) + ": WAL mode unavailable, journal mode is " + in_quotes(mode));
+    is_wal = mode == "wal";
     rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "setting synchronous=NORMAL", what);
     if (is_empty) {
@@ -390,13 +396,58 @@ struct SqliteSettingsStore::Impl {
   // Asks SQLite whether another connection committed since the last ask (one read of the WAL
   // index, no file access); forgets the cached rows when one did, or when the ask fails.
   bool is_current() {
+    // The WAL index's header changes with every commit, whoever makes it: while it reads as it did
+    // at the last ask, nothing was committed and SQLite need not be asked (its ask takes file locks).
+    std::array<unsigned char, kIndexHeaderBytes> header{};
+    const bool have_header = read_index_header(header);
+    if (have_header && header_seen && header == seen_header) return true;
     Use use(version);
     const bool ok = sqlite3_step(version) == SQLITE_ROW;
     const sqlite3_int64 v = ok ? sqlite3_column_int64(version, 0) : -1;
+    // The header read before the ask: a commit in between makes the next read differ, never hides.
+    header_seen = have_header && ok;
+    if (header_seen) seen_header = header;
     if (ok && v == seen_version) return true;
     cache.clear();
     seen_version = v;
     return false;
+  }
+
+  // [SECTION] The WAL index header
+  // The first 96 bytes of the -shm file are the WAL index header, twice (sqlite.org/walformat.html):
+  // its change counter, last frame and salts move with every commit and every reset of the WAL.
+  // It is only read here, as a hint; SQLite's data_version stays the answer.
+  static constexpr size_t kIndexHeaderBytes = 96;
+  bool is_wal = false;
+  int index_fd = -1;
+  void* index_map = nullptr;
+  bool header_seen = false;
+  std::array<unsigned char, kIndexHeaderBytes> seen_header{};
+
+  // Maps the header once the -shm file holds it. While this connection is open nobody truncates
+  // that file (SQLite resets it only when it opens with no other connection), so the map stays valid.
+  bool read_index_header(std::array<unsigned char, kIndexHeaderBytes>& out) {
+    if (!is_wal || in_memory) return false;
+    if (!index_map) {
+      if (index_fd < 0) index_fd = ::open((path + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+      struct stat st {};
+      if (index_fd < 0 || ::fstat(index_fd, &st) != 0 || st.st_size < static_cast<off_t>(kIndexHeaderBytes))
+        return false;
+      void* m = ::mmap(nullptr, kIndexHeaderBytes, PROT_READ, MAP_SHARED, index_fd, 0);
+      if (m == MAP_FAILED) return false;
+      index_map = m;
+    }
+    // Another process may be writing it: a torn copy only differs from the last one seen.
+    std::memcpy(out.data(), index_map, kIndexHeaderBytes);
+    return true;
+  }
+
+  void unmap_index() {
+    if (index_map) ::munmap(index_map, kIndexHeaderBytes);
+    if (index_fd >= 0) ::close(index_fd);
+    index_map = nullptr;
+    index_fd = -1;
+    header_seen = false;
   }
 
   // The row of `key`, from memory when this connection has seen it. A failed read is logged and
