@@ -168,8 +168,14 @@ def pose_quat(rig, bname, rots):
     return (m.inverted() @ r @ m).to_quaternion()
 
 
-def key_clip(rig, name, length, poses, hips_y=None):
-    """poses: {time: {bone: [(kind, deg)...]}}; hips_y: {time: metres up}. Loops if first == last."""
+CARRY = {"UpperArm.R": [("raise", 6), ("swing", 20)], "LowerArm.R": [("swing", 60)]}
+
+
+def key_clip(rig, name, length, poses, hips_y=None, carry=False):
+    """poses: {time: {bone: [(kind, deg)...]}}; hips_y: {time: metres up}. Loops if first == last.
+    `carry`: the right forearm stays up and forward, where the hand slot holds a tool."""
+    if carry:
+        poses = {t: {**pose, **CARRY} for t, pose in poses.items()}
     action = bpy.data.actions.new(name)
     rig.animation_data.action = action
     for pb in rig.pose.bones:
@@ -213,14 +219,14 @@ def merge(*ds):
     return out
 
 
-def clips(rig):
+def clips(rig, carry=False):
     rig.animation_data_create()
     # Idle: breathing and a slow look around.
     key_clip(rig, "Idle", 2.0, {
         0.0: merge(limbs(), {"Chest": [("swing", 0)], "Head": [("turn", 0)]}),
         1.0: merge(limbs(arm_l=3, arm_r=-3, fore_l=14, fore_r=14), {"Chest": [("swing", -3)], "Head": [("turn", 10)]}),
         2.0: merge(limbs(), {"Chest": [("swing", 0)], "Head": [("turn", 0)]}),
-    })
+    }, carry=carry)
 
     def stride(name, period, leg, knee, arm, fore, lean, bob):
         half = period / 2
@@ -231,7 +237,7 @@ def clips(rig):
         b = merge(limbs(arm_l=arm, arm_r=-arm, fore_l=fore, fore_r=fore, leg_l=-leg, leg_r=leg, knee_l=knee,
                         knee_r=knee * 0.3), {"Spine": [("swing", lean)]})
         key_clip(rig, name, period, {0.0: a, period / 4: m, half: b, 3 * period / 4: m, period: a},
-                 {0.0: 0.0, period / 4: bob, half: 0.0, 3 * period / 4: bob, period: 0.0})
+                 {0.0: 0.0, period / 4: bob, half: 0.0, 3 * period / 4: bob, period: 0.0}, carry=carry)
 
     stride("Walk", 1.0, 24, 30, 20, 15, 3, 0.025)
     stride("Run", 0.6, 40, 70, 40, 70, 12, 0.06)
@@ -274,7 +280,8 @@ def person(name, look):
     body.parent = rig
     mod = body.modifiers.new("Rig", "ARMATURE")
     mod.object = rig
-    clips(rig)
+    # The mechanics hold their tools in the right hand (the hand slot sits in front of it).
+    clips(rig, carry=look.get("bib", False))
     bpy.context.scene.frame_end = 60
     c.export(name + ".glb", animations=True, skins=True)
 
