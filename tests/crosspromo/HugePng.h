@@ -21,22 +21,29 @@ inline void put_chunk(std::vector<uint8_t>& out, const char* kind, const uint8_t
   put_u32(out, static_cast<uint32_t>(crc32(0, out.data() + at, static_cast<uInt>(n + 4))));
 }
 
-// 8-bit RGB, every pixel (r, g, b).
-inline std::vector<uint8_t> flat_png(uint32_t width, uint32_t height, uint8_t r = 200, uint8_t g = 60, uint8_t b = 40) {
+// The PNG colour types written here: grey (0), RGB (2), grey with alpha (4), RGBA (6).
+inline int channels_of(int colour_type) {
+  return colour_type == 0 ? 1 : colour_type == 2 ? 3 : colour_type == 4 ? 2 : 4;
+}
+
+// 8 bits a channel, every pixel the same: (r, g, b) in colour, r in grey, with alpha a.
+inline std::vector<uint8_t> flat_png(uint32_t width, uint32_t height, uint8_t r = 200, uint8_t g = 60, uint8_t b = 40,
+                                     int colour_type = 2, uint8_t a = 255) {
   std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   std::vector<uint8_t> ihdr;
   put_u32(ihdr, width);
   put_u32(ihdr, height);
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
+  // 8 bits, the colour type, deflate, adaptive filters, no interlace
+  ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(colour_type), 0, 0, 0});
   put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
 
-  std::vector<uint8_t> row(1 + static_cast<size_t>(width) * 3);
+  const int n = channels_of(colour_type);
+  const uint8_t grey_pixel[2] = {r, a}, colour_pixel[4] = {r, g, b, a};
+  const uint8_t* pixel = n < 3 ? grey_pixel : colour_pixel;
+  std::vector<uint8_t> row(1 + static_cast<size_t>(width) * n);
   row[0] = 0;  // no filter
-  for (uint32_t x = 0; x < width; ++x) {
-    row[1 + x * 3] = r;
-    row[2 + x * 3] = g;
-    row[3 + x * 3] = b;
-  }
+  for (uint32_t x = 0; x < width; ++x)
+    for (int c = 0; c < n; ++c) row[1 + x * n + c] = pixel[c];
   z_stream z{};
   deflateInit(&z, 9);
   std::vector<uint8_t> buf(1 << 16);

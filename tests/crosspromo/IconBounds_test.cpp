@@ -3,6 +3,7 @@
 // (keeping its shape), and the decoding worker hands back what the frame then shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -42,6 +43,38 @@ TEST_P(IconBounds, RefusesOrFitsAsDecoded) {
   EXPECT_NEAR(mid[2], 40, 2);
   EXPECT_EQ(mid[3], 255);
 }
+
+// Grey, grey with alpha, RGB and RGBA files all come out as RGBA, shrunk or not.
+struct ChannelCase {
+  const char* name;
+  int colour_type;
+  uint32_t side;
+  uint8_t r, g, b, a;  // what every pixel reads as afterwards
+};
+
+class IconChannels : public ::testing::TestWithParam<ChannelCase> {};
+
+TEST_P(IconChannels, ComeOutAsRgba) {
+  const ChannelCase& c = GetParam();
+  std::string error;
+  platform::Bitmap got = platform::decode_image_fitted(
+      test_png::flat_png(c.side, c.side, 90, 160, 30, c.colour_type, 128), platform::ImageLimits{}, &error);
+  ASSERT_FALSE(got.empty()) << error;
+  EXPECT_EQ(got.width, static_cast<int>(std::min<uint32_t>(c.side, 256)));
+  const uint8_t* p = got.rgba.data() + (static_cast<size_t>(got.height / 2) * got.width + got.width / 2) * 4;
+  EXPECT_NEAR(p[0], c.r, 2);
+  EXPECT_NEAR(p[1], c.g, 2);
+  EXPECT_NEAR(p[2], c.b, 2);
+  EXPECT_NEAR(p[3], c.a, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, IconChannels,
+                         ::testing::Values(ChannelCase{"Grey", 0, 64, 90, 90, 90, 255},
+                                           ChannelCase{"GreyShrunk", 0, 600, 90, 90, 90, 255},
+                                           ChannelCase{"GreyAlphaShrunk", 4, 600, 90, 90, 90, 128},
+                                           ChannelCase{"RgbaShrunk", 6, 600, 90, 160, 30, 128},
+                                           ChannelCase{"Rgba", 6, 64, 90, 160, 30, 128}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Icons, IconBounds,
                          ::testing::Values(BoundsCase{"Huge", 8192, 8192, 0, 0, "too large: 8192 x 8192"},
