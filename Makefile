@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DTORVANE_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test bench bench-render fuzz promo-demo art clean
+.PHONY: all deps configure build run test bench bench-render fuzz asan promo-demo art clean
 
 all: build
 
@@ -40,14 +40,34 @@ bench: deps
 	@bash scripts/bench-peer $(BUILD)/release/bench/bench_engine $(PEER_DIR)
 	@bash scripts/bench-autoplay $(BUILD)/release/torvane
 
-# Fuzzes the cross-promotion descriptor parser for a bounded time (FUZZ_SECONDS), with clang.
+# Fuzzes the cross-promotion descriptor parser and the scene loader, each for FUZZ_SECONDS, with
+# clang. New inputs, crashes and slow inputs land under $(BUILD)/fuzz, never in the checkout.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := parse_response scene_loader
 fuzz: deps
 	@cmake --preset fuzz > /dev/null
-	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_parse_response
-	@mkdir -p $(BUILD)/fuzz/corpus/parse_response
-	@$(BUILD)/fuzz/fuzz_parse_response -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
-	  $(BUILD)/fuzz/corpus/parse_response fuzz/corpus/parse_response
+	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD)/fuzz/corpus/$$t $(BUILD)/fuzz/artifacts/$$t && \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s" && \
+	  $(BUILD)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+	    -artifact_prefix=$(BUILD)/fuzz/artifacts/$$t/ -print_final_stats=0 \
+	    $(BUILD)/fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
+	done
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, window tests under Xvfb.
+# Reports from third-party code are suppressed by the files in scripts/sanitizers, each with why.
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/ubsan.supp:print_stacktrace=1:halt_on_error=1
+asan: deps
+	@cmake --preset asan > /dev/null
+	@$(SANITIZE_ENV) cmake --build $(BUILD)/asan -j $(JOBS)  # test discovery runs the sanitized tests
+	@if [ -z "$$DISPLAY" ] && command -v xvfb-run > /dev/null; then \
+	  $(SANITIZE_ENV) xvfb-run -a -s '-screen 0 1280x720x24' ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS); \
+	else \
+	  $(SANITIZE_ENV) ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS); \
+	fi
 
 # Serves the sample cross-promotion descriptor and icons on 127.0.0.1 and starts the game on them.
 # The port is part of the sample descriptor's icon addresses; the requests it served (the
