@@ -277,6 +277,9 @@ void SceneRenderer::note_error(const std::string& e) {
 
 namespace {
 
+// Metres: pieces smaller than this across (as a bounding radius) cast no shadow.
+constexpr float kSmallestCaster = 0.08f;
+
 // Whether a sphere can throw a shadow into the fitted box (light space, the box's extent plus
 // the reach towards the light).
 bool in_shadow_box(const ShadowMap& sm, Vec3 rx, Vec3 uy, Vec3 f, Vec3 centre, float radius) {
@@ -399,6 +402,21 @@ void SceneRenderer::collect_models(platform::Engine& engine, Frame& f) {
         const bool skinned = p.skinned && joint_set >= 0;
         // A skinned mesh is where its joints put it: its node's own matrix does not apply.
         d.model = skinned ? obj : obj * nodes[static_cast<size_t>(ni)];
+        if (!skinned) {
+          // Each rigid piece on its own, so a big model (the workshop) sends only what is seen,
+          // and specks (bolts, labels) throw no shadow worth its draw.
+          const platform::Bounds wb = p.bounds.transformed(d.model);
+          const Vec3 c = wb.center();
+          const float r = 0.5f * wb.size().length();
+          float piece_depth = depth;
+          d.in_view = in_view && f.visible(c, r, piece_depth);
+          d.depth = piece_depth;
+          d.casts = casts && r > kSmallestCaster && in_shadow_box(shadow_, f.shadow_rx, f.shadow_uy, f.shadow_f, c, r);
+          if (!d.in_view && !d.casts) {
+            ++stats_.culled;
+            continue;
+          }
+        }
         normal_matrix(d.model, d.normal);
         if (skinned) {
           d.joints = joint_set;
@@ -695,10 +713,21 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
     note_error(error);
     f.shadows = false;
   }
-  if (f.shadows) {
+  // A software rasterizer redraws the shadow map every other frame: what casts moves little in
+  // a thirtieth of a second, and the receivers always read the map with the matrix it was drawn with.
+  const int interval = std::max(1, settings.get_int("shell.shadow_interval", software_ ? 2 : 1));
+  const bool refresh_shadows = f.shadows && (!shadow_fresh_ || ++shadow_age_ >= interval);
+  if (refresh_shadows) {
+    shadow_age_ = 0;
+    shadow_fresh_ = true;
+  }
+  if (!f.shadows) shadow_fresh_ = false;
+  if (refresh_shadows) {
     const float distance = std::min(f.far_clip, static_cast<float>(settings.get_double("shell.shadow_distance", 20)));
     shadow_.fit(f.eye, f.cam.right, f.cam.up, f.cam.forward, f.fov, aspect, f.near_clip, distance, f.light_dir);
-    f.shadow_f = f.light_dir;
+  }
+  if (f.shadows) {
+    f.shadow_f = shadow_.light_dir();
     const Vec3 helper = std::fabs(f.shadow_f.y) > 0.95f ? Vec3::forward() : Vec3::up();
     f.shadow_rx = platform::cross(helper, f.shadow_f).normalized();
     f.shadow_uy = platform::cross(f.shadow_f, f.shadow_rx);
@@ -724,7 +753,7 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   glVertexAttrib4f(kAttrWeights, 1, 0, 0, 0);
 
   tick("collect");
-  if (f.shadows) {
+  if (refresh_shadows) {
     draw_shadows(f);
     tick("shadows");
     target_.bind();

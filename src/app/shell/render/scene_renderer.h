@@ -7,7 +7,8 @@
 //
 // Settings (read every frame): "shell.msaa" samples (4, or 0 on a software rasterizer, which
 // shades every sample; 0 or 1 is off), "shell.shadows" (true),
-// "shell.shadow_map_size" texels (1024), "shell.shadow_distance" metres of view that get
+// "shell.shadow_map_size" texels (1024), "shell.shadow_interval" frames between shadow map
+// redraws (1, or 2 on a software rasterizer), "shell.shadow_distance" metres of view that get
 // shadows (20), "shell.fog_density" per metre (0.01), "shell.exposure" (0.85).
 #pragma once
 #include <map>
@@ -86,7 +87,9 @@ class SceneRenderer {
   std::string last_error_;
   uint64_t frames_ = 0;
   bool error_logged_ = false;
-  bool software_ = false;  // a software rasterizer: anti-aliasing off unless asked for
+  bool software_ = false;
+  bool shadow_fresh_ = false;  // the map holds a frame's casters
+  int shadow_age_ = 0;  // frames since it was drawn  // a software rasterizer: anti-aliasing off unless asked for
 };
 
 }  // namespace shell
