@@ -174,3 +174,44 @@ TEST_F(RenderedModels, AMissingModelIsDrawnAsItsPrimitive) {
   const Rgb box = at_world({0, 1, -0.5f});
   EXPECT_GT(box.b, box.r + 40) << "the blue stand-in box is not drawn";
 }
+
+// [SECTION] UI panels ---------------------------------------------------------------------------
+
+TEST_F(RenderedModels, SlicedPanelsKeepTheirBordersAndRoundedOnesTheirCorners) {
+  // A 16 x 16 sprite: a 4-pixel red frame round a green middle.
+  std::vector<uint8_t> px(16 * 16 * 4);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool frame = x < 4 || y < 4 || x >= 12 || y >= 12;
+      uint8_t* p = &px[static_cast<size_t>((y * 16 + x) * 4)];
+      p[0] = frame ? 230 : 20, p[1] = frame ? 20 : 210, p[2] = 20, p[3] = 255;
+    }
+  std::filesystem::create_directories(dir + "/sprites");
+  ASSERT_TRUE(stbi_write_png((dir + "/sprites/panel.png").c_str(), 16, 16, 4, px.data(), 16 * 4));
+  load(R"(
+    {"name": "View", "components": [{"type": "Camera", "background": [0, 0, 0, 1]}]},
+    {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1280, 720]}], "children": [
+      {"name": "Sliced", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
+        "offsetMin": [100, 100], "offsetMax": [700, 220]}, {"type": "Image", "sprite": "panel", "sliceBorder": 4}]},
+      {"name": "Round", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
+        "offsetMin": [800, 100], "offsetMax": [1000, 200]},
+        {"type": "Image", "color": [0.1, 0.3, 0.9, 1], "cornerRadius": 30}]}]})");
+  ASSERT_TRUE(engine->load_errors().empty()) << engine->load_errors().front();
+  frames(1);
+  capture();
+  ASSERT_EQ(w, 1280);
+  auto at = [&](int x, int y_from_bottom) {
+    const uint8_t* q = pixels.data() + (static_cast<size_t>(h - 1 - y_from_bottom) * w + x) * 4;
+    return Rgb{q[0], q[1], q[2]};
+  };
+  // The frame stays 4 pixels wide at the edge of a 600 pixel panel (stretched whole, it would
+  // be 150 wide); the middle is the sprite's green.
+  EXPECT_GT(at(102, 160).r, 150);
+  EXPECT_GT(at(112, 160).g, 150);
+  EXPECT_LT(at(112, 160).r, 80);
+  EXPECT_GT(at(400, 102).r, 150);  // the bottom edge too
+  // The rounded panel: blue along its sides, the background in its very corner.
+  EXPECT_GT(at(802, 150).b, 150);
+  EXPECT_LT(at(801, 198).b, 60);
+  EXPECT_GT(at(900, 198).b, 150);
+}

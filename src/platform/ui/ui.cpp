@@ -48,7 +48,9 @@ void Image::reflect(TypeBuilder<Image>& t) {
   t.field("color", &Image::color)
       .field("sprite", &Image::sprite)
       .field("raycastTarget", &Image::raycastTarget)
-      .field("fillAmount", &Image::fillAmount);
+      .field("fillAmount", &Image::fillAmount)
+      .field("sliceBorder", &Image::sliceBorder)
+      .field("cornerRadius", &Image::cornerRadius);
 }
 TORVANE_REGISTER(Image)
 

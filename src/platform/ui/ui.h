@@ -54,6 +54,12 @@ class Image : public Component {
   std::shared_ptr<const Sprite> sprite;
   bool raycastTarget = true;  // receives touches
   float fillAmount = 1;
+  // Nine-slice: this many sprite pixels at each edge keep their size (times the canvas scale)
+  // while the middle stretches, so rounded panels and buttons stay round at any size. 0 stretches
+  // the whole sprite.
+  float sliceBorder = 0;
+  // Without a sprite: the corners' radius in reference pixels (a rounded panel); 0 is square.
+  float cornerRadius = 0;
 };
 
 class Slider : public Component {

@@ -52,16 +52,53 @@ Box box_of(const platform::Rect& r, const ScreenMapping& m) {
   return {top_left, bottom_right};
 }
 
-void paint_image(ImDrawList& draw, const platform::Image& image, Box b, platform::Color tint, TextureCache* textures) {
+// A sprite in nine pieces: corners at their size, edges stretched one way, the middle both.
+// `border` is in points on screen, `uv_border` the same edge as a fraction of the sprite.
+void paint_nine_slice(ImDrawList& draw, ImTextureID tex, Box b, float border, ImVec2 uv_border, ImVec2 half_texel,
+                      ImU32 color) {
+  const float w = b.max.x - b.min.x, h = b.max.y - b.min.y;
+  // A box smaller than two borders shrinks them evenly, so the corners still meet.
+  const float k = std::min({1.0f, w * 0.5f / std::max(border, 1e-3f), h * 0.5f / std::max(border, 1e-3f)});
+  const float bx = border * k, by = border * k;
+  const float xs[4] = {b.min.x, b.min.x + bx, b.max.x - bx, b.max.x};
+  const float ys[4] = {b.min.y, b.min.y + by, b.max.y - by, b.max.y};
+  // Corners end on the border; the stretched pieces start half a texel inside it, so filtering
+  // does not smear the border's texels across the whole middle.
+  const float us[4] = {0, uv_border.x, 1 - uv_border.x, 1};
+  const float vs[4] = {0, uv_border.y, 1 - uv_border.y, 1};
+  const float um[2] = {uv_border.x + half_texel.x, 1 - uv_border.x - half_texel.x};
+  const float vm[2] = {uv_border.y + half_texel.y, 1 - uv_border.y - half_texel.y};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      if (xs[col + 1] - xs[col] < 0.01f || ys[row + 1] - ys[row] < 0.01f) continue;
+      const float u0 = col == 1 ? um[0] : us[col], u1 = col == 1 ? um[1] : us[col + 1];
+      const float v0 = row == 1 ? vm[0] : vs[row], v1 = row == 1 ? vm[1] : vs[row + 1];
+      draw.AddImage(tex, {xs[col], ys[row]}, {xs[col + 1], ys[row + 1]}, {u0, v0}, {u1, v1}, color);
+    }
+}
+
+void paint_image(ImDrawList& draw, const platform::Image& image, Box b, platform::Color tint, TextureCache* textures,
+                 float points_per_ref_pixel) {
   platform::Color c = times(image.color, tint);
   if (c.a <= 0.001f) return;
   float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
   ImVec2 max{b.min.x + (b.max.x - b.min.x) * fill, b.max.y};
   GLuint tex = image.sprite && textures ? textures->texture(*image.sprite) : 0;
-  if (tex)
-    draw.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), b.min, max, {0, 0}, {fill, 1}, to_u32(c));
-  else
-    draw.AddRectFilled(b.min, max, to_u32(c));
+  const auto id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex));
+  if (tex && image.sliceBorder > 0 && fill >= 1) {
+    const platform::Bitmap& px = *image.sprite->image;
+    const ImVec2 uv{std::min(0.5f, image.sliceBorder / static_cast<float>(std::max(px.width, 1))),
+                    std::min(0.5f, image.sliceBorder / static_cast<float>(std::max(px.height, 1)))};
+    const ImVec2 half{0.5f / static_cast<float>(std::max(px.width, 1)),
+                      0.5f / static_cast<float>(std::max(px.height, 1))};
+    paint_nine_slice(draw, id, b, image.sliceBorder * points_per_ref_pixel, uv, half, to_u32(c));
+  } else if (tex) {
+    draw.AddImage(id, b.min, max, {0, 0}, {fill, 1}, to_u32(c));
+  } else {
+    const float radius =
+        std::min({image.cornerRadius * points_per_ref_pixel, (max.x - b.min.x) * 0.5f, (max.y - b.min.y) * 0.5f});
+    draw.AddRectFilled(b.min, max, to_u32(c), std::max(radius, 0.0f));
+  }
 }
 
 void paint_slider(ImDrawList& draw, const platform::Slider& slider, Box b, bool has_image, platform::Color tint) {
@@ -147,7 +184,8 @@ void paint_ui(ImDrawList& draw, const std::vector<UiWidget>& widgets, const UiPa
     const platform::Color tint = times(inherited, button_tint(button, ctx.router));
 
     const platform::Image* image = o.get_component<platform::Image>();
-    if (image && image->enabled()) paint_image(draw, *image, b, tint, ctx.textures);
+    if (image && image->enabled())
+      paint_image(draw, *image, b, tint, ctx.textures, w.scale * ctx.mapping.points_per_pixel);
     if (!image && button && button->enabled()) {
       // A button with no graphic of its own still needs to be seen.
       draw.AddRectFilled(b.min, b.max, to_u32(times({0.32f, 0.36f, 0.42f, 0.95f}, tint)), 6);
