@@ -119,6 +119,10 @@ def wheels():
     new_rim = c.Part("Rim")
     rim(new_rim, old=False)
     rim_obj = new_rim.build()
+    # A loose new rim as it stands on its stand or is carried (0.1 thick, like its collider).
+    loose = c.Part("RimLoose")
+    rim(loose, old=False, thickness=0.06)
+    loose.build()
     old_rim = c.Part("OldRim")
     rim(old_rim, old=True, thickness=0.04)
     old_obj = old_rim.build()

@@ -76,7 +76,7 @@ LEVELS = [
     ("LevelObjects/Level7/RustyCar[012]/Wheel*", "parts.glb", "WheelOld", None),
     ("LevelObjects/*/NewTyres/NewTyre*", "parts.glb", "Wheel", None),
     ("LevelObjects/Level3/NewRims/NewRim*", "parts.glb", "RimStand", None),
-    ("LevelObjects/Level3/NewRims/NewRim*/Rim", "parts.glb", "Rim", None),
+    ("LevelObjects/Level3/NewRims/NewRim*/Rim", "parts.glb", "RimLoose", None),
     ("LevelObjects/Level3/RimStack", "parts.glb", "RimStack", None),
     # Parts on the cars and in the parts areas.
     ("LevelObjects/Level1/Jack", "parts.glb", "Jack", None),
@@ -116,7 +116,7 @@ PEOPLE = [
     ("Player/*/ToolSlots/*", "tools.glb", "{name}", None),
     ("Player/*/PartSlots/Exhaust", "parts.glb", "Exhaust", None),
     ("Player/*/PartSlots/OldRim", "parts.glb", "OldRim", None),
-    ("Player/*/PartSlots/NewRim", "parts.glb", "Rim", None),
+    ("Player/*/PartSlots/NewRim", "parts.glb", "RimLoose", None),
     ("Player/*/PartSlots/Seat", "parts.glb", "Seat", None),
     ("Player/*/PartSlots/*Door", "parts.glb", "DoorCarried", PAINT),
     ("Player/*/PartSlots/Bonnet", "parts.glb", "BonnetPart", PAINT),
