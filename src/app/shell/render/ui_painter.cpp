@@ -28,10 +28,11 @@ ImU32 to_u32(platform::Color c) {
   return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a));
 }
 
-// A button that cannot be pressed greys everything drawn inside it, its label included.
+// A button that cannot be pressed greys everything drawn inside it, its label included, up to a
+// button of its own inside it (a locked level's "Watch ad" overlay can be pressed).
 bool under_greyed_button(const platform::SceneObject& o) {
   for (const platform::SceneObject* p = &o; p; p = p->parent())
-    if (auto* b = p->get_component<platform::Button>(); b && b->enabled() && !b->interactable) return true;
+    if (auto* b = p->get_component<platform::Button>(); b && b->enabled()) return !b->interactable;
   return false;
 }
 
