@@ -104,15 +104,12 @@ out vec4 o_color;
 const float PI = 3.14159265;
 
 #ifdef SHADOWED
-// Two bilinear comparisons half a texel apart on a diagonal: a soft 3 x 3 texel footprint for
-// two lookups (a software rasterizer pays for every one).
+// One lookup: the comparison's bilinear filter is a 2 x 2 percentage-closer filter, which a
+// software rasterizer does at the cost of one sample.
 float shadow_factor() {
   vec3 s = v_shadow;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  vec2 o = u_shadow_texel * 0.5;
-  float sum = texture(u_shadow_map, vec3(s.xy + vec2(-o.x, -o.y), s.z));
-  sum += texture(u_shadow_map, vec3(s.xy + vec2(o.x, o.y), s.z));
-  return sum * 0.5;
+  return texture(u_shadow_map, s);
 }
 #endif
 
@@ -164,14 +161,22 @@ void main() {
 
   vec3 f0 = mix(vec3(0.04), base.rgb, metallic);
   vec3 diffuse = base.rgb * (1.0 - metallic);
-  float a = roughness * roughness;
-  float a2 = a * a;
-  float dd = ndh * ndh * (a2 - 1.0) + 1.0;
-  float D = a2 / (PI * dd * dd);
-  float k = (roughness + 1.0) * (roughness + 1.0) / 8.0;
-  float G = (ndl / (ndl * (1.0 - k) + k)) * (ndv / (ndv * (1.0 - k) + k));
-  vec3 F = f0 + (1.0 - f0) * pow(1.0 - vdh, 5.0);
-  vec3 specular = D * G * F / max(4.0 * ndl * ndv, 1e-3);
+  vec3 F = f0;
+  vec3 specular = vec3(0.0);
+  // Rough dielectrics (concrete, rubber, cloth) have no highlight worth its cost; the test is on
+  // a uniform, so every pixel of a draw takes the same side.
+  if (roughness < 0.75 || metallic > 0.5) {
+    float a = roughness * roughness;
+    float a2 = a * a;
+    float dd = ndh * ndh * (a2 - 1.0) + 1.0;
+    float D = a2 / (PI * dd * dd);
+    float k = (roughness + 1.0) * (roughness + 1.0) / 8.0;
+    float G = (ndl / (ndl * (1.0 - k) + k)) * (ndv / (ndv * (1.0 - k) + k));
+    float m = 1.0 - vdh;
+    float m2 = m * m;
+    F = f0 + (1.0 - f0) * (m2 * m2 * m);
+    specular = D * G * F / max(4.0 * ndl * ndv, 1e-3);
+  }
 
   float lit = ndl;
 #ifdef SHADOWED
@@ -191,7 +196,8 @@ void main() {
 #endif
   color += emissive;
   color = mix(u_fog_color, color, exp(-u_fog * dist));
-  o_color = vec4(pow(tone_map(color), vec3(1.0 / 2.2)), base.a);
+  // Gamma 2 (a square root) stands in for the sRGB curve: one instruction instead of a power.
+  o_color = vec4(sqrt(tone_map(color)), base.a);
 #endif
 }
 )";
