@@ -44,6 +44,24 @@ TEST_P(HudLayout, NothingOverlaps) {
   }
 }
 
+// Spoken lines in the cutscenes stay clear of the skip button.
+TEST_P(HudLayout, SubtitlesLeaveTheSkipButtonFree) {
+  const ScreenShape& shape = GetParam();
+  ASSERT_TRUE(engine.load_scene_now("MainGamePlay"));
+  const platform::SceneObject* skip = engine.find_any("Canvas/CutsceneBars/SkipButton");
+  ASSERT_NE(skip, nullptr);
+  int lines = 0;
+  for (const char* cutscene : {"Dialouge", "Dialouge2", "Dialouge3"})
+    for (const char* line :
+         {"SpeechClient/Client_TextSubtitle/Client_Text", "SpeechMechanic/Player_TextSubtitle/Player_Text"}) {
+      const platform::SceneObject* text = engine.find_any(std::string("Cutscenes/") + cutscene + "/" + line);
+      ASSERT_NE(text, nullptr) << cutscene << "/" << line;
+      EXPECT_EQ(layout_faults({text, skip}, shape), "");
+      ++lines;
+    }
+  EXPECT_EQ(lines, 6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, HudLayout, ::testing::ValuesIn(kScreenShapes), [](const auto& info) {
   std::string n = info.param.name;
   return n.replace(n.find(':'), 1, "by");
