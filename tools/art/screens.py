@@ -88,6 +88,37 @@ def icons():
     save_icon("IconHold", union(arc, circle(x, y, 0, 0, 0.3)))
 
 
+def colour_icon(name, layers):
+    """Layers of (distance field, rgb) painted in order, with soft edges."""
+    img = np.zeros((N, N, 4))
+    for d, rgb in layers:
+        a = np.clip(0.5 - d * N / 2.5, 0, 1)[..., None]
+        img[..., :3] = img[..., :3] * (1 - a) + np.array(rgb) * a
+        img[..., 3:] = np.maximum(img[..., 3:], a)
+    save_png(name, img)
+
+
+def dialog_pictures():
+    x, y = grid()
+    # Confetti for the win dialog: bright strips and dots thrown out from one corner.
+    r = c.rng(31)
+    layers = []
+    colours = [(0.95, 0.3, 0.2), (1.0, 0.8, 0.1), (0.2, 0.6, 1.0), (0.3, 0.85, 0.4), (0.9, 0.4, 0.9)]
+    for k in range(26):
+        cx, cy = r.uniform(-0.85, 0.85), r.uniform(-0.85, 0.85)
+        col = colours[k % len(colours)]
+        if k % 3 == 0:
+            layers.append((circle(x, y, cx, cy, r.uniform(0.04, 0.07)), col))
+        else:
+            layers.append((box(x, y, cx, cy, r.uniform(0.06, 0.11), 0.03, r.uniform(0, math.pi), 0.01), col))
+    colour_icon("Confetti", layers)
+    # A sad face for the lose dialog.
+    face = circle(x, y, 0, 0, 0.9)
+    eyes = union(circle(x, y, -0.3, 0.22, 0.1), circle(x, y, 0.3, 0.22, 0.1))
+    mouth = cut(np.abs(circle(x, y, 0, -0.62, 0.42)) - 0.05, y + 0.32)
+    colour_icon("SadFace", [(face, (1.0, 0.78, 0.2)), (eyes, (0.2, 0.13, 0.05)), (mouth, (0.2, 0.13, 0.05))])
+
+
 # [SECTION] Logo: 512 x 256, rendered with a transparent background.
 def text(body, size, extrude, at, mat):
     curve = bpy.data.curves.new("LogoText", "FONT")
@@ -171,6 +202,7 @@ def logo():
 def main():
     c.reset()
     icons()
+    dialog_pictures()
     logo()
 
 
