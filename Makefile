@@ -57,6 +57,10 @@ fuzz: deps
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, window tests under Xvfb.
 # Reports from third-party code are suppressed by the files in scripts/sanitizers, each with why.
+# Mesa's software GL driver stays loaded for the whole run (see scripts/sanitizers/lsan.supp);
+# the ASan runtime must come first in LD_PRELOAD.
+SWRAST := $(wildcard /usr/lib/$(shell gcc -print-multiarch)/dri/swrast_dri.so)
+SANITIZE_PRELOAD := $(if $(SWRAST),LD_PRELOAD="$(shell gcc -print-file-name=libasan.so) $(SWRAST)")
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizers/ubsan.supp:print_stacktrace=1:halt_on_error=1
@@ -64,9 +68,10 @@ asan: deps
 	@cmake --preset asan > /dev/null
 	@$(SANITIZE_ENV) cmake --build $(BUILD)/asan -j $(JOBS)  # test discovery runs the sanitized tests
 	@if [ -z "$$DISPLAY" ] && command -v xvfb-run > /dev/null; then \
-	  $(SANITIZE_ENV) xvfb-run -a -s '-screen 0 1280x720x24' ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS); \
+	  $(SANITIZE_ENV) xvfb-run -a -s '-screen 0 1280x720x24' env $(SANITIZE_PRELOAD) \
+	    ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS); \
 	else \
-	  $(SANITIZE_ENV) ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS); \
+	  $(SANITIZE_ENV) $(SANITIZE_PRELOAD) ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS); \
 	fi
 
 # Serves the sample cross-promotion descriptor and icons on 127.0.0.1 and starts the game on them.
