@@ -307,7 +307,9 @@ class ClipChoice : public ::testing::Test {
       {"name": "Mechanic", "components": [{"type": "Animator"},
          {"type": "SkinnedMeshRenderer", "model": "clips.glb", "crossFade": 0.2}]},
       {"name": "Door", "components": [{"type": "Animator", "defaultState": "DoorIdle"},
-         {"type": "MeshRenderer", "model": "clips.glb"}]}]})");
+         {"type": "MeshRenderer", "model": "clips.glb"}]},
+      {"name": "Player", "components": [{"type": "Animator"}], "children": [
+         {"name": "Model", "components": [{"type": "SkinnedMeshRenderer", "model": "clips.glb"}]}]}]})");
     engine = std::make_unique<Engine>(dir.config());
     ASSERT_TRUE(engine->load_scene_file(dir.path("scenes/S.json"), "S"));
     ASSERT_TRUE(engine->load_errors().empty()) << engine->load_errors().front();
@@ -388,4 +390,11 @@ TEST_F(ClipChoice, DoorPlaysItsStateOnceAndStaysOpen) {
   EXPECT_EQ(clip_at(door, 1), "DoorOpen");
   // DoorOpen is the 7th clip: from 7 to 7.5 m; held at its end long after.
   EXPECT_NEAR(door->node_matrices(10)[0].translation_part().y, 7.5f, 1e-4);
+}
+
+// The game drives the controller on the player object; the model under it follows.
+TEST_F(ClipChoice, ACharacterModelFollowsTheAnimatorAboveIt) {
+  auto* model = engine->find("Player/Model")->get_component<SkinnedMeshRenderer>();
+  engine->find("Player")->get_component<Animator>()->SetFloat("Speed", 5);
+  EXPECT_EQ(clip_at(model, 1), "Run");
 }

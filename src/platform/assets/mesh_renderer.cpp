@@ -108,7 +108,7 @@ const std::vector<Mat4>& MeshRenderer::node_matrices(double now) {
   if (now == last_evaluated_ && !mats_.empty()) return mats_;
   last_evaluated_ = now;
   const Model& m = *loaded_;
-  const Animator* animator = object()->get_component<Animator>();
+  const Animator* animator = find_animator();
   if (m.clips.empty() || !animator || !animator->enabled()) {
     if (mats_.empty()) m.node_matrices(m.rest_pose(), root_, mats_);
     return mats_;
@@ -117,6 +117,12 @@ const std::vector<Mat4>& MeshRenderer::node_matrices(double now) {
   playback_.evaluate(m, now, pose_);
   m.node_matrices(pose_, root_, mats_);
   return mats_;
+}
+
+const Animator* MeshRenderer::find_animator() const {
+  if (!object()) return nullptr;
+  // A character's model often hangs under the object whose controller the game drives.
+  return skinned_ ? object()->get_component_in_parent<Animator>() : object()->get_component<Animator>();
 }
 
 void MeshRenderer::joint_matrices(int node_index, std::vector<Mat4>& out) const {

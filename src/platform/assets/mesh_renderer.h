@@ -12,7 +12,8 @@
 // - A rigid part (a door, a bonnet, a lift) with an Animator plays the clip named after the
 //   Animator's current state, or after the last trigger fired, once, and holds its last pose:
 //   Play("DoorOpen") opens the door and leaves it open. Other states show the rest pose.
-// - A `SkinnedMeshRenderer` (a character) plays, in this order of precedence:
+// - A `SkinnedMeshRenderer` (a character) follows the Animator on its object or the nearest
+//   ancestor that has one, and plays, in this order of precedence:
 //   1. a clip named after a state just played or a trigger just fired, once; work states of the
 //      game ("PickTool", "Sit_Interact", "UnscrewTire", "PaintOneTime", "StartLift",
 //      "StartLiftNewTyre", "OpenCarDoor") play "Work" once when the model has no clip of their name;
@@ -66,6 +67,9 @@ class MeshRenderer : public Component {
   const std::vector<Mat4>& node_matrices(double now);
   // Skin joint matrices of node `node_index` after node_matrices(now).
   void joint_matrices(int node_index, std::vector<Mat4>& out) const;
+  // The Animator whose flags and states pick the clips: the object's own; a skinned renderer's
+  // may also be on an ancestor (a character model under the object the game drives).
+  const Animator* find_animator() const;
   // The clip showing, for dumps and tests; empty for the rest pose.
   std::string current_clip() const;
 

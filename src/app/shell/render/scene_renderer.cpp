@@ -352,7 +352,7 @@ void SceneRenderer::collect_models(platform::Engine& engine, Frame& f) {
     // Culling by the whole renderer's rest bounds, widened for what its clips may swing out.
     const platform::Bounds& b = mr->bounds();
     if (b.empty()) continue;
-    const bool animated = !model->clips.empty() && o.get_component<platform::Animator>();
+    const bool animated = !model->clips.empty() && mr->find_animator();
     const Vec3 centre = obj.transform_point(b.center());
     const float radius = 0.5f * b.size().length() * max_scale(obj) * (animated ? 1.5f : 1.0f);
     float depth = 0;
