@@ -31,7 +31,11 @@ platform::Sequence LoadingSequence(platform::Engine& engine, std::string levelNa
   }
   if (display.end_handle && !display.end_handle->is_done()) {
     std::shared_ptr<platform::AsyncLoad> handle = display.end_handle;
-    co_await platform::wait_until([handle] { return handle->is_done() || handle->failed(); });
+    // A frame at a time rather than co_await wait_until(lambda): GCC 12 can free a lambda temporary
+    // in a co_await operand too early (valgrind caught that pattern reading freed memory elsewhere).
+    do {
+      co_await platform::next_frame();
+    } while (!handle->is_done() && !handle->failed());
   } else {
     co_await platform::next_frame();
   }
