@@ -27,6 +27,8 @@ class LoaderProbe : public Behaviour {
   Ref<SceneObject> other;
   std::vector<int> levels;
   EventList onDone;
+  void Add(int n) { count += n; }
+  void Scale(float f) { speed *= f; }
 };
 void LoaderProbe::reflect(TypeBuilder<LoaderProbe>& t) {
   t.field("count", &LoaderProbe::count)
@@ -36,6 +38,7 @@ void LoaderProbe::reflect(TypeBuilder<LoaderProbe>& t) {
       .field("other", &LoaderProbe::other)
       .field("levels", &LoaderProbe::levels)
       .field("onDone", &LoaderProbe::onDone);
+  t.op("Add", &LoaderProbe::Add).op("Scale", &LoaderProbe::Scale);
 }
 TORVANE_REGISTER(LoaderProbe)
 
@@ -175,6 +178,14 @@ std::vector<FaultyScene> faulty_scenes() {
        R"({"name": "A", "components": [{"type": "LoaderProbe", "onDone": [{"target": 1, "type": "X", "op": "Y"}]}]})",
        {},
        "Bad.json: A: LoaderProbe.onDone:"},
+      {"BindingIntArgPastInt",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "onDone": [{"target": "Good", "type": "LoaderProbe", "op": "Add", "arg": 4294967296}]}]})",
+       {},
+       "Bad.json: A: LoaderProbe.onDone: binding 0: LoaderProbe.Add takes no argument of that kind"},
+      {"BindingFloatArgPastFloat",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "onDone": [{"target": "Good", "type": "LoaderProbe", "op": "Scale", "arg": 1e300}]}]})",
+       {},
+       "Bad.json: A: LoaderProbe.onDone: binding 0: LoaderProbe.Scale takes no argument of that kind"},
       {"OverrideHugeIndex",
        R"({"template": "Zone", "name": "Z", "overrides": {"#99999999999999999999": {}}})",
        {{"Zone", R"({"name": "Zone", "children": [{"name": "In"}]})"}},

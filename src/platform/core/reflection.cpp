@@ -1,6 +1,9 @@
 // Type registry, event lists and named-operation calls.
 #include "platform/core/reflection.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 
 #include "platform/core/component.h"
@@ -34,7 +37,10 @@ bool arg_from_json(ArgKind kind, const nlohmann::json& j, Arg& out, std::string&
       out = std::monostate{};
       return true;
     case ArgKind::Int:
-      if (j.is_number_integer()) {
+      // Only values an int holds: a larger one would be cut to something else.
+      if (j.is_number_integer() &&
+          (j.is_number_unsigned() ? j.get<uint64_t>() <= INT32_MAX
+                                  : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX)) {
         out = j.get<int>();
         return true;
       }
@@ -64,7 +70,12 @@ bool arg_from_json(ArgKind kind, const nlohmann::json& j, Arg& out, std::string&
       return false;
     case ArgKind::Float:
       if (j.is_number()) {
-        out = j.get<float>();
+        // A double past the float range would be undefined to convert.
+        if (!(std::fabs(j.get<double>()) <= std::numeric_limits<float>::max())) {
+          error = "number out of range";
+          return false;
+        }
+        out = static_cast<float>(j.get<double>());
         return true;
       }
       if (j.is_string()) {
