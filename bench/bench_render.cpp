@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/shell/shell.h"
+#include "platform/assets/particle_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
 #include "platform/services/settings_store.h"
@@ -65,6 +66,17 @@ void BM_RenderLevel9(benchmark::State& state) {
     return;
   }
   for (int i = 0; i < 60; ++i) window.frame(1.0 / 60);  // first uploads and the level's set-up
+  // Every emitter the level and the player carry (paint spray, welding sparks, smoke) going at
+  // once, as no moment of play has them: the busiest it gets.
+  int emitters = 0;
+  for (platform::ParticleSystem* ps : engine.find_objects_of_type<platform::ParticleSystem>(true)) {
+    platform::SceneObject* o = ps->object();
+    if (!o->parent() || !o->parent()->active_in_hierarchy()) continue;
+    o->set_active(true);
+    ps->Play();
+    ++emitters;
+  }
+  for (int i = 0; i < 60; ++i) window.frame(1.0 / 60);
 
   std::vector<double> ms;
   ms.reserve(600);
@@ -93,6 +105,7 @@ void BM_RenderLevel9(benchmark::State& state) {
   state.counters["p99_ms"] = p99;
   state.counters["peak_MB"] = peak_mb;
   state.counters["cpu_ms_per_frame"] = cpu_ms;
+  state.counters["emitters"] = emitters;
   state.counters["draw_calls"] = window.stats().draw_calls;
   std::printf(
       "bench_render: level 9 at %dx%d, %zu frames: median %.2f ms (target < 8), p99 %.2f ms (target < 16.7), "
