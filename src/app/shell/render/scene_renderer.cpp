@@ -716,6 +716,10 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   // A software rasterizer redraws the shadow map every other frame: what casts moves little in
   // a thirtieth of a second, and the receivers always read the map with the matrix it was drawn with.
   const int interval = std::max(1, settings.get_int("shell.shadow_interval", software_ ? 2 : 1));
+  // A cut to another camera (cutscenes, close-ups) redraws it at once.
+  const uint64_t camera_id = camera->id();
+  if (camera_id != shadow_camera_) shadow_fresh_ = false;
+  shadow_camera_ = camera_id;
   const bool refresh_shadows = f.shadows && (!shadow_fresh_ || ++shadow_age_ >= interval);
   if (refresh_shadows) {
     shadow_age_ = 0;

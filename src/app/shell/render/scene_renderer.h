@@ -87,9 +87,10 @@ class SceneRenderer {
   std::string last_error_;
   uint64_t frames_ = 0;
   bool error_logged_ = false;
-  bool software_ = false;
-  bool shadow_fresh_ = false;  // the map holds a frame's casters
-  int shadow_age_ = 0;  // frames since it was drawn  // a software rasterizer: anti-aliasing off unless asked for
+  bool software_ = false;       // a software rasterizer: anti-aliasing off unless asked for
+  bool shadow_fresh_ = false;   // the map holds a frame's casters
+  int shadow_age_ = 0;          // frames since it was drawn
+  uint64_t shadow_camera_ = 0;  // the camera it was fitted for
 };
 
 }  // namespace shell
