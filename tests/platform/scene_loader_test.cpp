@@ -232,13 +232,12 @@ std::vector<FaultyScene> faulty_scenes() {
       {"ValuesNestTooDeep",
        R"({"name": "A", "components": [{"type": "LoaderProbe", "levels": )" + nested_arrays(200000) + "}]}",
        {},
-       "values nest deeper than 256 levels (under \"levels\"); the file is not loaded",
-       false},
-      {"ObjectsNestFarTooDeep", nested_objects(100000), {}, "values nest deeper than 256 levels", false},
+       "Bad.json: A: LoaderProbe.levels: values nest deeper than 256 levels; left out"},
+      {"ObjectsNestFarTooDeep", nested_objects(100000), {}, "objects nest deeper than 64 levels"},
       {"TemplateValuesNestTooDeep",
        R"({"template": "Deep", "name": "A"})",
        {{"Deep", R"({"name": "Deep", "position": )" + nested_arrays(100000) + "}"}},
-       "Bad.json: A: template \"Deep\": "},
+       "Bad.json: A: position: values nest deeper than 256 levels; left out"},
       {"NumberOverflow", R"({"name": "A", "position": [1e309, 0, 0]})", {}, "number overflow parsing '1e309'", false},
   };
 }

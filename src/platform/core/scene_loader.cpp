@@ -19,6 +19,23 @@ constexpr int kMaxTemplateDepth = 8;
 constexpr int kMaxObjectDepth = 64;
 constexpr int kMaxValueDepth = 256;
 
+// What the parser leaves in place of a list or object whose contents nest past kMaxValueDepth;
+// the builder reports it where it is read. No scene writes such a text.
+const char* const kTooDeep = "\x01values nested too deep\x01";
+
+// True when `v` is or holds that stand-in. Recursion is bounded by the cap itself.
+bool holds_too_deep(const nlohmann::json& v) {
+  if (v.is_string()) return v.get_ref<const std::string&>() == kTooDeep;
+  if (v.is_structured())
+    for (const auto& x : v)
+      if (holds_too_deep(x)) return true;
+  return false;
+}
+
+std::string too_deep_message() {
+  return "values nest deeper than " + std::to_string(kMaxValueDepth) + " levels; left out";
+}
+
 struct PendingFields {
   Component* component;
   const nlohmann::json* spec;  // the component's JSON, inside a shared document
@@ -167,28 +184,30 @@ bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out,
 
 void SceneBuilderAccess::apply_pose(SceneObject* o, const nlohmann::json& spec, const std::string& where) {
   std::string e;
-  if (spec.contains("position")) {
+  // A value left out for nesting too deep is reported once, by build().
+  auto usable = [&](const char* k) { return spec.contains(k) && !holds_too_deep(spec[k]); };
+  if (usable("position")) {
     Vec3 v;
     if (json_to_vec3(spec["position"], v, e))
       o->set_local_position(v);
     else
       error(where, "position: " + e);
   }
-  if (spec.contains("rotation")) {
+  if (usable("rotation")) {
     Vec3 v;
     if (json_to_vec3(spec["rotation"], v, e))
       o->set_local_euler_angles(v);
     else
       error(where, "rotation: " + e);
   }
-  if (spec.contains("scale")) {
+  if (usable("scale")) {
     Vec3 v;
     if (json_to_vec3(spec["scale"], v, e))
       o->set_local_scale(v);
     else
       error(where, "scale: " + e);
   }
-  if (spec.contains("tag")) {
+  if (usable("tag")) {
     if (spec["tag"].is_string())
       o->set_tag(spec["tag"]);
     else
@@ -206,7 +225,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
                : std::string("?");
   std::string where = file_ + ": " + guess;
   if (!spec_in.is_object()) {
-    error(where, "expected an object");
+    error(where, holds_too_deep(spec_in) ? too_deep_message() : "expected an object");
     return nullptr;
   }
   if (depth >= kMaxObjectDepth) {
@@ -257,6 +276,9 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     else
       error(where, "active: expected true or false");
   }
+  for (auto it = spec.begin(); it != spec.end(); ++it)
+    if (it.key() != "components" && it.key() != "children" && holds_too_deep(it.value()))
+      error(where, it.key() + ": " + too_deep_message());
   apply_pose(o, spec, where);
   if (!local_root || spec_in.contains("template")) local_root = o;
   std::string path = parent_path.empty() ? name : parent_path + "/" + name;
@@ -368,6 +390,10 @@ void SceneBuilderAccess::finish() {
         error(p.where, "unknown field \"" + it.key() + "\"");
         continue;
       }
+      if (holds_too_deep(it.value())) {
+        error(p.where + "." + it.key(), too_deep_message());
+        continue;
+      }
       std::string e;
       bool set = false;
       try {
@@ -392,25 +418,19 @@ bool SceneLoader::read_json_file(const std::string& path, nlohmann::json& out, s
   }
   std::stringstream ss;
   ss << f.rdbuf();
-  // The parser itself never recurses, but copies, comparisons and the builder do: values nested
-  // past the cap are dropped while parsing (never built) and the file is refused like broken JSON.
-  std::string deep_under;
-  bool too_deep = false;
-  std::vector<std::string> keys;
+  // The parser itself never recurses, but copies, comparisons and the builder do: lists and
+  // objects past the cap are dropped while parsing (never built), and the one at the cap that held
+  // them becomes kTooDeep, which the builder reports with the object and field it belongs to.
+  bool dropped = false;
   auto cap = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
     using E = nlohmann::json::parse_event_t;
-    if (event == E::key && parsed.is_string()) {
-      if (keys.size() <= static_cast<size_t>(depth)) keys.resize(static_cast<size_t>(depth) + 1);
-      keys[static_cast<size_t>(depth)] = parsed.get<std::string>();
-    }
     if ((event == E::object_start || event == E::array_start) && depth > kMaxValueDepth) {
-      if (!too_deep) {
-        // The innermost key above the cap names the value that goes too deep.
-        for (size_t d = std::min(keys.size(), static_cast<size_t>(depth)); d-- > 0 && deep_under.empty();)
-          deep_under = keys[d];
-      }
-      too_deep = true;
+      dropped = true;
       return false;
+    }
+    if ((event == E::object_end || event == E::array_end) && depth == kMaxValueDepth && dropped) {
+      parsed = kTooDeep;
+      dropped = false;
     }
     return true;
   };
@@ -419,12 +439,6 @@ bool SceneLoader::read_json_file(const std::string& path, nlohmann::json& out, s
   } catch (const nlohmann::json::exception& e) {
     // Syntax errors, and numbers no double holds (1e309).
     error = path + ": not valid JSON: " + e.what();
-    return false;
-  }
-  if (too_deep) {
-    out = nullptr;
-    error = path + ": values nest deeper than " + std::to_string(kMaxValueDepth) + " levels" +
-            (deep_under.empty() ? "" : " (under \"" + deep_under + "\")") + "; the file is not loaded";
     return false;
   }
   return true;
