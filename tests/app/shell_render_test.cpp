@@ -14,6 +14,7 @@
 #include "assets/model_fixtures.h"
 #include "platform/assets/animator.h"
 #include "platform/assets/mesh_renderer.h"
+#include "platform/assets/particle_system.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
@@ -214,4 +215,28 @@ TEST_F(RenderedModels, SlicedPanelsKeepTheirBordersAndRoundedOnesTheirCorners) {
   EXPECT_GT(at(802, 150).b, 150);
   EXPECT_LT(at(801, 198).b, 60);
   EXPECT_GT(at(900, 198).b, 150);
+}
+
+// A particle touching a wall fades into it; one a metre in front of it does not.
+TEST_F(RenderedModels, ParticlesFadeWhereTheyMeetTheScene) {
+  load(R"(
+    {"name": "View", "position": [0, 1, -5], "components": [{"type": "Camera", "background": [0, 0, 0, 1]}]},
+    {"name": "Sun", "rotation": [10, 0, 0], "components": [{"type": "Light"}]},
+    {"name": "Wall", "position": [0, 1, 0.5], "components": [{"type": "MeshPrimitive", "size": [8, 4, 1],
+      "color": [0.3, 0.3, 0.3, 1]}]},
+    {"name": "Touching", "position": [-1.2, 1, -0.02], "components": [{"type": "ParticleSystem", "burst": 1,
+      "emissionRate": 0, "speed": 0, "lifetime": 100, "startSize": 1, "endSize": 1, "color": [0, 1, 0, 1],
+      "endColor": [1, 1, 1, 1]}]},
+    {"name": "InFront", "position": [1.2, 1, -1], "components": [{"type": "ParticleSystem", "burst": 1,
+      "emissionRate": 0, "speed": 0, "lifetime": 100, "startSize": 1, "endSize": 1, "color": [0, 1, 0, 1],
+      "endColor": [1, 1, 1, 1]}]})");
+  ASSERT_TRUE(engine->load_errors().empty()) << engine->load_errors().front();
+  for (const char* name : {"Touching", "InFront"})
+    engine->find(name)->get_component<platform::ParticleSystem>()->Play();
+  frames(3);
+  capture();
+  const Rgb wall = at_world({0, 1.6f, 0});
+  const Rgb touching = at_world({-1.2f, 1, -0.02f}), in_front = at_world({1.2f, 1, -1});
+  EXPECT_GT(in_front.g, wall.g + 100) << "the free particle is drawn in full";
+  EXPECT_LT(touching.g, wall.g + 25) << "the particle in the wall is not softened";
 }

@@ -18,16 +18,19 @@ void FrameTarget::release() {
     if (*t) glDeleteTextures(1, t), *t = 0;
 }
 
-bool FrameTarget::ensure(int width, int height, int samples, GLuint window_fbo, std::string& error) {
+bool FrameTarget::ensure(int width, int height, int samples, bool depth_copy, GLuint window_fbo, std::string& error) {
   GLint max_samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
   samples = samples <= 1 ? 0 : std::min(samples, static_cast<int>(max_samples));
-  if (copy_fbo_ && width == width_ && height == height_ && samples == samples_ && window_fbo == window_) return true;
+  const bool offscreen = samples > 0 || depth_copy;
+  if (copy_fbo_ && width == width_ && height == height_ && samples == samples_ && offscreen == offscreen_ &&
+      window_fbo == window_)
+    return true;
   release();
-  width_ = width, height_ = height, samples_ = samples, window_ = window_fbo;
+  width_ = width, height_ = height, samples_ = samples, window_ = window_fbo, offscreen_ = offscreen;
   depth_ok_ = true;
   GLenum status = GL_FRAMEBUFFER_COMPLETE;
-  if (samples > 0) {
+  if (offscreen) {
     glGenRenderbuffers(1, &color_);
     glBindRenderbuffer(GL_RENDERBUFFER, color_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
@@ -97,10 +100,14 @@ bool FrameTarget::copy_depth() {
 
 void FrameTarget::finish() {
   if (!fbo_) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy_fbo_);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, copy_fbo_);
+  GLuint from = fbo_;
+  if (samples_ > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy_fbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    from = copy_fbo_;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window_);
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, window_);

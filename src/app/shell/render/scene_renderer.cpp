@@ -660,9 +660,13 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   std::string error;
   // Multisampling on a software rasterizer shades every sample: it is off there unless asked for.
   const int samples = settings.get_int("shell.msaa", software_ ? 0 : 4);
-  if (!target_.ensure(width, height, samples, window_fbo, error)) {
+  // Particles in the air need the scene's depth in a texture, which only an off-screen target gives.
+  bool particles = false;
+  for (platform::ParticleSystem* ps : engine.find_objects_of_type<platform::ParticleSystem>())
+    particles = particles || (ps->enabled() && (ps->is_playing() || !ps->particles().empty()));
+  if (!target_.ensure(width, height, samples, particles, window_fbo, error)) {
     note_error(error);
-    target_.ensure(width, height, 0, window_fbo, error);
+    target_.ensure(width, height, 0, false, window_fbo, error);
   }
   platform::Camera* camera = active_camera(engine);
   const Color bg = camera ? camera->background : Color{0.08f, 0.09f, 0.11f, 1};
