@@ -24,6 +24,7 @@ const char* usage() {
          "  --autoplay          play the whole road from the splash (assets/walkthroughs/autoplay.txt)\n"
          "  --lenient           scene load errors do not fail a script\n"
          "  --screenshot FILE   (window) write a PNG of the last frame and exit\n"
+         "  --window WxH        (window) window size in points (default 1280x720)\n"
          "  todo ARGS...        list, add, check, sort or reset the to-do list asset\n"
          "  --help              this text\n";
 }
@@ -86,6 +87,16 @@ bool parse_options(int argc, char** argv, HostOptions& o, std::string& error) {
       }
     } else if (a == "--screenshot") {
       if (!need(i, o.screenshot)) return false;
+    } else if (a == "--window") {
+      if (!need(i, v)) return false;
+      const size_t x = v.find('x');
+      int w = 0, h = 0;
+      if (x == std::string::npos || !parse_whole(v.substr(0, x), w) || !parse_whole(v.substr(x + 1), h) || w < 64 ||
+          h < 64 || w > 8192 || h > 8192) {
+        error = "--window needs WIDTHxHEIGHT between 64 and 8192, got \"" + v + "\"";
+        return false;
+      }
+      o.window_width = w, o.window_height = h;
     } else if (a == "--seed") {
       if (!need(i, v)) return false;
       // from_chars refuses a sign, so "-1" does not wrap round to a huge seed.

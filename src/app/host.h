@@ -28,6 +28,7 @@ struct HostOptions {
   std::string events_file;
   std::string script_file;
   std::string screenshot;
+  int window_width = 1280, window_height = 720;  // window size in screen points
   uint64_t seed = 1;
   bool seed_given = false;
   double seconds = 0;  // 0: until the script ends or the window closes

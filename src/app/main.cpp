@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   }
   if (!options.rest.empty()) {
 #ifdef TORVANE_HAVE_TODO
-    if (options.rest[0] == "todo") return run_todo_command(std::vector<std::string>(options.rest.begin() + 1, options.rest.end()));
+    if (options.rest[0] == "todo")
+      return run_todo_command(std::vector<std::string>(options.rest.begin() + 1, options.rest.end()));
 #endif
     std::cerr << "torvane: unknown command " << options.rest[0] << "\n" << app::usage();
     return 2;
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   ShellOptions so;
   so.seconds = options.seconds;
   so.screenshot = options.screenshot;
+  so.width = options.window_width, so.height = options.window_height;
   return run_desktop_shell(host.engine(), so);
 #else
   return 0;

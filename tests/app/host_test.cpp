@@ -45,6 +45,7 @@ TEST_P(RefusedOptions, ExitTwoWithTheUsageAndWhatWasWrong) {
 
 constexpr const char* kSecondsMessage = "--seconds needs a number of seconds from 0 to 86400";
 constexpr const char* kSeedMessage = "--seed needs an unsigned whole number";
+constexpr const char* kWindowMessage = "--window needs WIDTHxHEIGHT between 64 and 8192";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedOptions,
@@ -62,12 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"SeedFraction", "--seed 1.5", kSeedMessage},
                       OptionCase{"ScriptFolder", "--script /tmp", "--script /tmp: not a readable file"},
                       OptionCase{"ScriptMissing", "--script /nonexistent/s.txt", "not a readable file"},
+                      OptionCase{"WindowNoSeparator", "--window 1280", kWindowMessage},
+                      OptionCase{"WindowTooSmall", "--window 10x720", kWindowMessage},
+                      OptionCase{"WindowTrailingText", "--window 960x720px", kWindowMessage},
                       OptionCase{"Unknown", "--speed 3", "unknown option --speed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostOptions, GoodValuesRun) {
   std::string dir = MakeTempDir();
-  RunResult r = RunTorvane("--headless --data-dir " + dir + " --seconds 0.25 --seed 18446744073709551615");
+  RunResult r =
+      RunTorvane("--headless --data-dir " + dir + " --seconds 0.25 --seed 18446744073709551615 --window 720x720");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("ran 0.25 s"), std::string::npos) << r.output;
   fs::remove_all(dir);

@@ -1,9 +1,14 @@
-// The gameplay HUD at the window shapes players use: pause, objective, clock, mini-map, joystick,
-// run and task buttons, the long-press slider and the walking hint never cover one another.
+// Screens at the window shapes players use: on the gameplay HUD the pause, objective, clock,
+// mini-map, joystick, run and task buttons, the long-press slider and the walking hint never cover
+// one another; on character selection the mechanic stands clear of the controls.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "LayoutCheck.h"
 #include "app/shell/render/minimap.h"
+#include "platform/assets/mesh_renderer.h"
+#include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
 
@@ -62,9 +67,72 @@ TEST_P(HudLayout, SubtitlesLeaveTheSkipButtonFree) {
   EXPECT_EQ(lines, 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, HudLayout, ::testing::ValuesIn(kScreenShapes), [](const auto& info) {
+std::string shape_name(const ::testing::TestParamInfo<ScreenShape>& info) {
   std::string n = info.param.name;
   return n.replace(n.find(':'), 1, "by");
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HudLayout, ::testing::ValuesIn(kScreenShapes), shape_name);
+
+// The screen rectangle (canvas pixels, bottom-left origin) the model of `figure` covers as the
+// active camera sees it, from the eight corners of its bounds at rest.
+platform::Rect projected_bounds(const platform::Engine& engine, const platform::SceneObject& figure, float w, float h) {
+  const platform::Camera* camera = platform::Camera::active(engine);
+  auto* model = figure.get_component<platform::SkinnedMeshRenderer>();
+  std::string error;
+  if (!camera || !model || !model->resolve(error)) return {};
+  const platform::SceneObject& eye = *camera->object();
+  const float tan_y = std::tan(camera->fieldOfView * platform::kDegToRad * 0.5f), tan_x = tan_y * w / h;
+  const platform::Bounds& b = model->bounds();
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (int i = 0; i < 8; ++i) {
+    const platform::Vec3 corner{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+    const platform::Vec3 v = figure.transform_point(corner) - eye.position();
+    const float depth = platform::dot(v, eye.forward());
+    const float sx = (platform::dot(v, eye.right()) / (depth * tan_x) + 1) * 0.5f * w;
+    const float sy = (platform::dot(v, eye.up()) / (depth * tan_y) + 1) * 0.5f * h;
+    x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+class CharacterSelectionLayout : public ::testing::TestWithParam<ScreenShape> {
+ protected:
+  platform::Engine engine;
+};
+
+// Each mechanic stands whole on the screen, clear of the title, the cash, the price and every
+// button, and the controls fit the screen without covering one another.
+TEST_P(CharacterSelectionLayout, TheMechanicStandsClearOfTheControls) {
+  const ScreenShape& shape = GetParam();
+  ASSERT_TRUE(engine.load_scene_now("CharacterSelection"));
+  std::vector<const platform::SceneObject*> widgets;
+  for (const char* name : {"Title", "CashText", "PriceText", "ChangeButton", "SelectButton", "FreeCashButton",
+                           "BackButton", "RateButton"}) {
+    const platform::SceneObject* w = engine.find_any(std::string("Canvas/") + name);
+    ASSERT_NE(w, nullptr) << name;
+    widgets.push_back(w);
+  }
+  EXPECT_EQ(layout_faults(widgets, shape), "");
+  // The purchase button takes the select button's place.
+  widgets.push_back(engine.find_any("Canvas/PurchaseButton"));
+  ASSERT_NE(widgets.back(), nullptr);
+
+  for (const char* name : {"Characters/Mechanic1", "Characters/Mechanic2"}) {
+    const platform::SceneObject* figure = engine.find_any(name);
+    ASSERT_NE(figure, nullptr) << name;
+    const platform::Rect f = projected_bounds(engine, *figure, shape.width, shape.height);
+    ASSERT_GT(f.h, shape.height * 0.3f) << name << " is too small to choose by";
+    EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.x + f.w <= shape.width && f.y + f.h <= shape.height)
+        << name << " leaves the screen";
+    for (const platform::SceneObject* w : widgets) {
+      const platform::Rect r = platform::ui_rect(*w, shape.width, shape.height);
+      const bool overlap = r.x < f.x + f.w && f.x < r.x + r.w && r.y < f.y + f.h && f.y < r.y + r.h;
+      EXPECT_FALSE(overlap) << w->path() << " covers " << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CharacterSelectionLayout, ::testing::ValuesIn(kScreenShapes), shape_name);
 
 }  // namespace
