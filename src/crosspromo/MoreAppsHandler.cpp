@@ -127,6 +127,13 @@ void MoreAppsHandler::start() {
   // Web addresses are deployment settings; the scene value is only a fallback.
   const std::string url = engine().service<platform::Settings>().get_string(kDescriptorUrlKey);
   if (!url.empty()) configFileUrl = url;
+  // What the downloads will need is made while the scene starts, not in the frames they land in:
+  // the first item's copy and the threads that write the cache files and decode the icons.
+  if (is_configured()) {
+    if (platform::ListWidget* list = object()->get_component<platform::ListWidget>()) list->prepare_item();
+    engine().device().start_background_writer();
+    engine().service<platform::ImageDecoder>().start_worker();
+  }
   checkForUpdates();
   info("AppShelf: data path: " + descriptorPath());
 }
@@ -299,6 +306,9 @@ platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
       lists->onlyOnDisplay.push_back(app.Id);
     }
     log.info("Finalized " + std::to_string(i) + " " + app.Id);
+    // The next item's copy is made now, while the icon downloads, so the frame that shows it
+    // only fills it in.
+    list->prepare_item();
 
     SequenceWithData<bool> icon(
         *this, [this, i](SequenceWithData<bool>::Result result) { return downloadImage(i, std::move(result)); });

@@ -101,7 +101,8 @@ class MoreAppsTest : public ::testing::Test {
   }
 
   // A fresh process: the panel, the shared lists and both analytics variants, as the scenes have them.
-  MoreAppsHandler* start_run(int amazon_ads = 0, const std::vector<std::string>& promoted = {}) {
+  // `wait` false returns right after the frame the controller starts in, before anything landed.
+  MoreAppsHandler* start_run(int amazon_ads = 0, const std::vector<std::string>& promoted = {}, bool wait = true) {
     run.reset();
     MoreAppsHandler::instance = nullptr;
     MoreAppsHandler::_updatesChecked = false;
@@ -124,7 +125,10 @@ class MoreAppsTest : public ::testing::Test {
     handler->logOn = true;
     handler->configFileUrl = server.url("/moreapps.json");
     server.clear_targets();
-    settle();
+    if (wait)
+      settle();
+    else
+      e.step(kFrame);
     return handler;
   }
 
@@ -443,6 +447,35 @@ TEST_F(MoreAppsTest, AllPromotedVisitsStartPlusOneThreeSixThenTen) {
   EXPECT_TRUE(logged("count 3"));
 }
 
+// The frame an icon lands in only fills in and shows a copy of the item made earlier: at the start
+// for the first item, at the pick of each later cycle for the next one.
+TEST_F(MoreAppsTest, EachItemShownIsTheHiddenCopyMadeBeforeItsIconLanded) {
+  start_run(0, {}, /*wait=*/false);
+  EXPECT_EQ(shown(), nullptr);
+  platform::SceneObject* panel = engine().find_any("MoreApps");
+  ASSERT_EQ(panel->children().size(), 1u);
+  platform::SceneObject* made_ahead = panel->children()[0];
+  EXPECT_EQ(made_ahead->name(), "GP AppItem(Clone)");
+  EXPECT_FALSE(made_ahead->active_self());
+  settle();
+  ASSERT_EQ(shown(), made_ahead);
+  EXPECT_NE(shown()->find_child("#0/#0")->get_component<platform::Image>()->sprite, nullptr);
+  EXPECT_NE(shown_name(), "");
+
+  // The next cycle's copy waits hidden beside the shown item until that cycle's icon lands.
+  MoreAppsHandler* h = MoreAppsHandler::instance;
+  ASSERT_TRUE(platform::call_op(h, "updateUI", platform::Arg(false)));
+  engine().step(kFrame);
+  platform::SceneObject* next = nullptr;
+  for (platform::SceneObject* child : panel->children())
+    if (!child->active_self()) next = child;
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->name(), "GP AppItem(Clone)");
+  settle();
+  EXPECT_EQ(shown(), next);
+  EXPECT_EQ(panel->children().size(), 1u);  // the item it replaced is gone
+}
+
 TEST_F(MoreAppsTest, InstalledAppsAreSkippedByThePick) {
   installed = {"com.pelmora.tyretown", "com.pelmora.busdepot"};
   MoreAppsHandler* h = start_run();
@@ -474,6 +507,35 @@ TEST_F(MoreAppsTest, DuplicateIdIsPickedTwiceAndATapRemovesOneOccurrence) {
   // One occurrence left with the tap; the cycle the tap started added its own pick.
   EXPECT_EQ(lists->onlyOnDisplay.size(), 2u);
   EXPECT_EQ(lists->urls.size(), 3u);
+}
+
+TEST(ListWidget, PreparedCopyStaysHiddenUntilAddedThenShowsLastAndFilledIn) {
+  platform::Engine e;
+  platform::SceneObject* panel = e.create_object("Panel");
+  auto* list = panel->add_component<platform::ListWidget>();
+  list->prepare_item();
+  list->prepare_item();  // one copy waits, however often it is asked for
+  ASSERT_EQ(panel->children().size(), 1u);
+  platform::SceneObject* spare = panel->children()[0];
+  EXPECT_FALSE(spare->active_self());
+  EXPECT_EQ(e.find("GP AppItem(Clone)"), nullptr);
+  EXPECT_TRUE(list->items().empty());
+  e.create_object("Made later", panel);
+
+  platform::SceneObject* item = list->add_item({nullptr, "Tyre Town", {}});
+  EXPECT_EQ(item, spare);
+  EXPECT_TRUE(item->active_self());
+  EXPECT_EQ(panel->children().back(), item);  // drawn over what was there, as a fresh copy is
+  EXPECT_EQ(e.find("GP AppItem(Clone)"), item);
+  EXPECT_EQ(item->find_child("Name")->get_component<platform::Text>()->text(), "Tyre Town");
+  EXPECT_EQ(list->items(), std::vector<platform::SceneObject*>{item});
+
+  // Without a copy waiting, one is made on the spot.
+  list->clear();
+  platform::SceneObject* fresh = list->add_item({nullptr, "Bus Depot", {}});
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, spare);
+  EXPECT_EQ(e.find("GP AppItem(Clone)"), fresh);
 }
 
 TEST_F(MoreAppsTest, ShownIconIsTheDecodedFileAtFortyPixelsPerUnit) {

@@ -161,6 +161,10 @@ struct Device::Writer {
 
 Device::~Device() = default;
 
+void Device::start_background_writer() {
+  if (!writer_) writer_ = std::make_unique<Writer>();
+}
+
 std::shared_ptr<const FileWrite> Device::write_file_async(const std::string& path, std::vector<uint8_t> bytes) {
   auto result = std::make_shared<FileWrite>();
   if (path.empty()) {

@@ -91,6 +91,9 @@ class Device {
   // in the order asked for; the result arrives through poll(), which logs a failure. Until then
   // the other file calls on that path wait for it, so they see the files in program order.
   std::shared_ptr<const FileWrite> write_file_async(const std::string& path, std::vector<uint8_t> bytes);
+  // Starts the background writer's thread now rather than with the first write_file_async, for a
+  // caller that knows writes will come in frames that should stay cheap.
+  void start_background_writer();
   // Completes the background writes the worker has finished; the engine calls it once a frame.
   void poll();
   std::optional<std::vector<uint8_t>> read_file(const std::string& path) const;

@@ -154,6 +154,11 @@ std::shared_ptr<const ImageDecode> ImageDecoder::decode(std::vector<uint8_t> byt
   return job;
 }
 
+void ImageDecoder::start_worker() {
+  std::lock_guard lock(worker_->mutex);
+  if (!worker_->thread.joinable()) worker_->thread = std::thread([w = worker_.get()] { w->run(); });
+}
+
 size_t ImageDecoder::in_flight() const {
   std::lock_guard lock(worker_->mutex);
   return worker_->pending;

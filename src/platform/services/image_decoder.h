@@ -46,7 +46,7 @@ class ImageDecode {
 };
 
 // The engine's decoding worker (engine.service<ImageDecoder>()): one thread, started with the
-// first decode, working through the decodes in the order they were asked for.
+// first decode or by start_worker(), working through the decodes in the order they were asked for.
 class ImageDecoder {
  public:
   explicit ImageDecoder(Engine& engine);
@@ -56,6 +56,9 @@ class ImageDecoder {
   ImageDecoder& operator=(const ImageDecoder&) = delete;
 
   std::shared_ptr<const ImageDecode> decode(std::vector<uint8_t> bytes, ImageLimits limits = {});
+  // Starts the thread now, for a caller that expects decodes later: starting a thread costs more
+  // than a frame of the menu, and the first decode often comes in a frame a download lands in.
+  void start_worker();
   // Decodes asked for and not done yet.
   size_t in_flight() const;
 

@@ -30,7 +30,7 @@ void ListWidget::on_first_activation() {
   engine().json_file(engine().asset_path("templates/" + itemTemplate + ".json"), unused);
 }
 
-SceneObject* ListWidget::add_item(const ListItem& item) {
+SceneObject* ListWidget::make_copy() {
   SceneObject* parent = content ? content.get() : object();
   SceneObject* copy = engine().instantiate(itemTemplate, parent);
   if (!copy) {
@@ -39,6 +39,32 @@ SceneObject* ListWidget::add_item(const ListItem& item) {
     return nullptr;
   }
   copy->set_local_scale({1, 1, 1});
+  return copy;
+}
+
+void ListWidget::prepare_item() {
+  SceneObject* parent = content ? content.get() : object();
+  // A spare that was moved or lost its parent is not used; a fresh copy replaces it.
+  if (SceneObject* s = spare_.get(); s && s->parent() == parent) return;
+  SceneObject* copy = make_copy();
+  if (!copy) return;
+  copy->set_active(false);
+  spare_ = Ref<SceneObject>(copy);
+}
+
+SceneObject* ListWidget::add_item(const ListItem& item) {
+  SceneObject* parent = content ? content.get() : object();
+  SceneObject* copy = spare_.get();
+  spare_ = Ref<SceneObject>();
+  if (copy && copy->parent() == parent) {
+    // Last among its siblings and drawn over them, as a copy made now would be.
+    copy->set_sibling_index(static_cast<int>(parent->children().size()) - 1);
+    copy->set_active(true);
+  } else {
+    if (copy) engine().destroy(copy);
+    copy = make_copy();
+    if (!copy) return nullptr;
+  }
   items_.emplace_back(copy);
 
   const std::string where = "ListWidget on " + object()->path() + ": item template \"" + itemTemplate + "\"";

@@ -33,8 +33,12 @@ class ListWidget : public Component {
   std::string buttonPath = ".";
 
   // Copies the template at scale 1 and fills it in; nullptr (and a logged error) when the template
-  // cannot be instantiated. A part missing from the copy is logged and skipped.
+  // cannot be instantiated. A part missing from the copy is logged and skipped. Takes the copy
+  // made ahead by prepare_item() when there is one, so this frame only fills it in and shows it.
   SceneObject* add_item(const ListItem& item);
+  // Makes the next item's copy now, hidden, unless one is waiting already: copying the template is
+  // the costly part of add_item, and the frame an item is shown in is often one a download lands in.
+  void prepare_item();
   // Removes every item this list made. They are hidden at once and destroyed at the end of the
   // frame, so a look-up by name in the same frame already finds only the newer items.
   void clear();
@@ -47,7 +51,10 @@ class ListWidget : public Component {
   void on_first_activation() override;
 
  private:
+  SceneObject* make_copy();
+
   std::vector<Ref<SceneObject>> items_;
+  Ref<SceneObject> spare_;  // the hidden copy prepare_item() made, not yet an item
 };
 
 }  // namespace platform
