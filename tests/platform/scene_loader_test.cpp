@@ -214,7 +214,7 @@ std::vector<FaultyScene> faulty_scenes() {
       {"TemplateNumberOverflow",
        R"({"template": "T", "name": "A"})",
        {{"T", R"({"name": "T", "position": [1e309, 0, 0]})"}},
-       "number overflow"},
+       "Bad.json: A: position: number out of range: 1e309 does not fit a double"},
       {"TemplateContainsItself",
        R"({"template": "Loop", "name": "A"})",
        {{"Loop", kLoop}},
@@ -238,7 +238,15 @@ std::vector<FaultyScene> faulty_scenes() {
        R"({"template": "Deep", "name": "A"})",
        {{"Deep", R"({"name": "Deep", "position": )" + nested_arrays(100000) + "}"}},
        "Bad.json: A: position: values nest deeper than 256 levels; left out"},
-      {"NumberOverflow", R"({"name": "A", "position": [1e309, 0, 0]})", {}, "number overflow parsing '1e309'", false},
+      {"NumberOverflow",
+       R"({"name": "A", "position": [1e309, 0, 0]})",
+       {},
+       "Bad.json: A: position: number out of range: 1e309 does not fit a double"},
+      {"FieldNumberOverflow",
+       R"({"name": "A", "components": [{"type": "LoaderProbe", "count": -2e400}]})",
+       {},
+       "Bad.json: A: LoaderProbe.count: number out of range: -2e400 does not fit a double"},
+      {"NotJsonAfterAnOverflow", R"({"name": "A", "position": [1e309, 0, 0]}, nonsense)", {}, "not valid JSON", false},
   };
 }
 

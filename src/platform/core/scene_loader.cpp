@@ -19,22 +19,62 @@ constexpr int kMaxTemplateDepth = 8;
 constexpr int kMaxObjectDepth = 64;
 constexpr int kMaxValueDepth = 256;
 
-// What the parser leaves in place of a list or object whose contents nest past kMaxValueDepth;
-// the builder reports it where it is read. No scene writes such a text.
-const char* const kTooDeep = "\x01values nested too deep\x01";
+// What the parser leaves in place of a value the game cannot hold: a list or object whose contents
+// nest past kMaxValueDepth, or a number no double holds (1e309). A stand-in is a text framed by
+// \x01, which no scene writes; the builder reports its message where the value is read.
+constexpr char kStandInMark = '\x01';
+const char* const kTooDeep = "\x01values nest too deep\x01";
 
-// True when `v` is or holds that stand-in. Recursion is bounded by the cap itself.
-bool holds_too_deep(const nlohmann::json& v) {
-  if (v.is_string()) return v.get_ref<const std::string&>() == kTooDeep;
+bool is_stand_in(const std::string& s) {
+  return s.size() >= 2 && s.front() == kStandInMark && s.back() == kStandInMark;
+}
+
+// The message of the first stand-in `v` is or holds, if any. Recursion is bounded by the cap.
+bool holds_stand_in(const nlohmann::json& v, std::string* message = nullptr) {
+  if (v.is_string()) {
+    const auto& s = v.get_ref<const std::string&>();
+    if (!is_stand_in(s)) return false;
+    if (message)
+      *message = s == kTooDeep ? "values nest deeper than " + std::to_string(kMaxValueDepth) + " levels; left out"
+                               : s.substr(1, s.size() - 2);
+    return true;
+  }
   if (v.is_structured())
     for (const auto& x : v)
-      if (holds_too_deep(x)) return true;
+      if (holds_stand_in(x, message)) return true;
   return false;
 }
 
-std::string too_deep_message() {
-  return "values nest deeper than " + std::to_string(kMaxValueDepth) + " levels; left out";
+std::string stand_in_message(const nlohmann::json& v) {
+  std::string m;
+  holds_stand_in(v, &m);
+  return m;
 }
+
+// Finds where a parse stopped: only asked after a failed parse, to put a stand-in there.
+struct ErrorFinder : nlohmann::json_sax<nlohmann::json> {
+  size_t position = 0;
+  std::string token;
+  int code = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t pos, const std::string& last_token, const nlohmann::detail::exception& ex) override {
+    position = pos;
+    token = last_token;
+    code = ex.id;
+    return false;
+  }
+};
 
 struct PendingFields {
   Component* component;
@@ -185,7 +225,7 @@ bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out,
 void SceneBuilderAccess::apply_pose(SceneObject* o, const nlohmann::json& spec, const std::string& where) {
   std::string e;
   // A value left out for nesting too deep is reported once, by build().
-  auto usable = [&](const char* k) { return spec.contains(k) && !holds_too_deep(spec[k]); };
+  auto usable = [&](const char* k) { return spec.contains(k) && !holds_stand_in(spec[k]); };
   if (usable("position")) {
     Vec3 v;
     if (json_to_vec3(spec["position"], v, e))
@@ -225,7 +265,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
                : std::string("?");
   std::string where = file_ + ": " + guess;
   if (!spec_in.is_object()) {
-    error(where, holds_too_deep(spec_in) ? too_deep_message() : "expected an object");
+    error(where, holds_stand_in(spec_in) ? stand_in_message(spec_in) : "expected an object");
     return nullptr;
   }
   if (depth >= kMaxObjectDepth) {
@@ -277,8 +317,8 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
       error(where, "active: expected true or false");
   }
   for (auto it = spec.begin(); it != spec.end(); ++it)
-    if (it.key() != "components" && it.key() != "children" && holds_too_deep(it.value()))
-      error(where, it.key() + ": " + too_deep_message());
+    if (it.key() != "components" && it.key() != "children" && holds_stand_in(it.value()))
+      error(where, it.key() + ": " + stand_in_message(it.value()));
   apply_pose(o, spec, where);
   if (!local_root || spec_in.contains("template")) local_root = o;
   std::string path = parent_path.empty() ? name : parent_path + "/" + name;
@@ -390,8 +430,8 @@ void SceneBuilderAccess::finish() {
         error(p.where, "unknown field \"" + it.key() + "\"");
         continue;
       }
-      if (holds_too_deep(it.value())) {
-        error(p.where + "." + it.key(), too_deep_message());
+      if (holds_stand_in(it.value())) {
+        error(p.where + "." + it.key(), stand_in_message(it.value()));
         continue;
       }
       std::string e;
@@ -434,12 +474,27 @@ bool SceneLoader::read_json_file(const std::string& path, nlohmann::json& out, s
     }
     return true;
   };
-  try {
-    out = nlohmann::json::parse(ss.str(), cap);
-  } catch (const nlohmann::json::exception& e) {
-    // Syntax errors, and numbers no double holds (1e309).
-    error = path + ": not valid JSON: " + e.what();
-    return false;
+  std::string text = ss.str();
+  // A number no double holds (1e309) stops the parser; it becomes a stand-in text and the parse is
+  // tried again, so the builder reports it at its field. A bounded number of them; then the file
+  // is refused like any other text that is not JSON.
+  for (int overflows = 0;; ++overflows) {
+    try {
+      dropped = false;
+      out = nlohmann::json::parse(text, cap);
+      break;
+    } catch (const nlohmann::json::exception& e) {
+      ErrorFinder at;
+      if (overflows < 64 && e.id == 406 && !nlohmann::json::sax_parse(text, &at) && at.code == 406 &&
+          at.position >= at.token.size() &&
+          text.compare(at.position - at.token.size(), at.token.size(), at.token) == 0) {
+        const std::string stand_in = "\"\\u0001number out of range: " + at.token + " does not fit a double\\u0001\"";
+        text.replace(at.position - at.token.size(), at.token.size(), stand_in);
+        continue;
+      }
+      error = path + ": not valid JSON: " + e.what();
+      return false;
+    }
   }
   return true;
 }
