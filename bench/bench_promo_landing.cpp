@@ -1,6 +1,7 @@
 // Frame cost when the cross-promotion descriptor and its icons land: the main menu on the real
 // services (SQLite store, curl, data folder) against a local server. Target: no frame around a
-// landing costs more than 2x the median frame.
+// landing costs more than 2x the median frame. With a DISPLAY (under Xvfb), BM_PromoLandingWindow
+// times the same landings in the desktop shell's window: events, step, drawing and the swap.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <stdlib.h>
@@ -10,12 +11,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/host.h"
+#ifdef TORVANE_BENCH_WINDOW
+#include "app/shell/shell.h"
+#include "platform/core/settings.h"
+#endif
 #include "platform/core/event_log.h"
 
 namespace {
@@ -82,7 +89,7 @@ bool is_landing(const platform::Event& e) {
   return url.find("/moreapps.json") != std::string::npos || url.find("/icons/") != std::string::npos;
 }
 
-void BM_PromoLanding(benchmark::State& state) {
+void run_landings(benchmark::State& state, bool window) {
   TempDir dir;
   platform::Engine probe;
   PromoServer server(probe.asset_path(""));
@@ -91,7 +98,7 @@ void BM_PromoLanding(benchmark::State& state) {
                                           {"crosspromo", {{"descriptor_url", server.base() + "/moreapps.json"}}}}
                                .dump();
 
-  double median_us = 0, worst_us = 0, worst_landing_us = 0;
+  double median_us = 0, worst_us = 0, worst_landing_us = 0, worst_elsewhere_us = 0;
   size_t landings = 0;
   for (auto _ : state) {
     app::HostOptions options;
@@ -110,7 +117,23 @@ void BM_PromoLanding(benchmark::State& state) {
     }
     platform::Engine& e = host.engine();
     e.events().set_keep_in_memory(true);
-    for (int i = 0; i < 30; ++i) e.step(1.0 / 60);  // the scene's first frames build its UI
+    std::function<void()> frame_of_game = [&e] { e.step(1.0 / 60); };
+#ifdef TORVANE_BENCH_WINDOW
+    std::unique_ptr<shell::DesktopShell> shown;
+    if (window) {
+      e.service<platform::Settings>().set("shell.vsync", false);  // the work, not the display's pace
+      e.service<platform::Settings>().set("shell.max_fps", 0);
+      shown = std::make_unique<shell::DesktopShell>(e, ShellOptions{0, "", 1280, 720});
+      if (!shown->open(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+      }
+      frame_of_game = [&shown] { shown->frame(1.0 / 60); };
+    }
+#else
+    (void)window;
+#endif
+    for (int i = 0; i < 30; ++i) frame_of_game();  // the scene's first frames build its UI
     server.hold_descriptor(false);
 
     // A frame is "around a landing" from the frame a download finishes to 30 frames later: what
@@ -123,7 +146,7 @@ void BM_PromoLanding(benchmark::State& state) {
     for (int frame = 0; frame < 5000 && (landed < 2 || since_landing <= 60); ++frame) {
       const size_t seen = e.events().events().size();
       const auto t0 = std::chrono::steady_clock::now();
-      e.step(1.0 / 60);
+      frame_of_game();
       const auto t1 = std::chrono::steady_clock::now();
       frame_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
       for (size_t i = seen; i < e.events().events().size(); ++i) {
@@ -141,8 +164,13 @@ void BM_PromoLanding(benchmark::State& state) {
     std::sort(sorted.begin(), sorted.end());
     median_us = sorted[sorted.size() / 2];
     worst_us = sorted.back();
-    for (size_t i = 0; i < frame_us.size(); ++i)
-      if (near_landing[i]) worst_landing_us = std::max(worst_landing_us, frame_us[i]);
+    worst_landing_us = worst_elsewhere_us = 0;
+    for (size_t i = 0; i < frame_us.size(); ++i) {
+      if (near_landing[i])
+        worst_landing_us = std::max(worst_landing_us, frame_us[i]);
+      else
+        worst_elsewhere_us = std::max(worst_elsewhere_us, frame_us[i]);
+    }
     landings = landed;
   }
   if (landings < 2) {
@@ -153,10 +181,37 @@ void BM_PromoLanding(benchmark::State& state) {
   state.counters["median_us"] = median_us;
   state.counters["worst_landing_us"] = worst_landing_us;
   state.counters["worst_us"] = worst_us;
+  // The worst frame with no landing near it: in a window, how far the frames spread anyway.
+  state.counters["worst_elsewhere_us"] = worst_elsewhere_us;
   state.counters["landing_x_median"] = worst_landing_us / median_us;
+}
+void BM_PromoLanding(benchmark::State& state) {
+  run_landings(state, false);
 }
 BENCHMARK(BM_PromoLanding)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
+#ifdef TORVANE_BENCH_WINDOW
+void BM_PromoLandingWindow(benchmark::State& state) {
+  run_landings(state, true);
+}
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef TORVANE_BENCH_WINDOW
+  // Only with a display: `make bench` runs without one.
+  if (std::getenv("DISPLAY")) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchmark::RegisterBenchmark("BM_PromoLandingWindow", BM_PromoLandingWindow)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->Unit(benchmark::kMillisecond);
+  }
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
