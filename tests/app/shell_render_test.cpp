@@ -230,6 +230,8 @@ TEST_F(RenderedModels, ParticlesFadeWhereTheyMeetTheScene) {
     {"name": "InFront", "position": [1.2, 1, -1], "components": [{"type": "ParticleSystem", "burst": 1,
       "emissionRate": 0, "speed": 0, "lifetime": 100, "startSize": 1, "endSize": 1, "color": [0, 1, 0, 1],
       "endColor": [1, 1, 1, 1]}]})");
+  // Softening is off by default on a software rasterizer without multisampling (its cost there).
+  engine->service<platform::Settings>().set("shell.soft_particles", true);
   ASSERT_TRUE(engine->load_errors().empty()) << engine->load_errors().front();
   for (const char* name : {"Touching", "InFront"})
     engine->find(name)->get_component<platform::ParticleSystem>()->Play();

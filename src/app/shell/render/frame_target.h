@@ -26,6 +26,8 @@ class FrameTarget {
   // driver cannot copy it (depth formats differ), and then depth_texture() reads as far away.
   bool copy_depth();
   GLuint depth_texture() const { return depth_ok_ ? depth_tex_ : far_tex_; }
+  // Depth everywhere far away: particles read it when they are not to be softened.
+  GLuint far_texture() const { return far_tex_; }
   // A multisampled frame resolves into the window; a direct one is already there.
   void finish();
   int samples() const { return samples_; }

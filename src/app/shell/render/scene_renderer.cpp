@@ -298,6 +298,9 @@ void SceneRenderer::collect_primitives(platform::Engine& engine, Frame& f) {
     const platform::SceneObject& o = *mp->object();
     // An object with a working model draws the model instead.
     if (auto* mr = o.get_component<platform::MeshRenderer>(); mr && mr->enabled() && mr->loaded()) continue;
+    // A glow beside an emitter stood in for its particles before there were any: the particles
+    // are drawn now.
+    if (auto* ps = mp->glow ? o.get_component<platform::ParticleSystem>() : nullptr; ps && ps->enabled()) continue;
     auto shape = shape_from_name(mp->shape);
     if (!shape) continue;
     Vec3 s = platform::scale(o.lossy_scale(), mp->size);
@@ -604,7 +607,7 @@ void SceneRenderer::draw_particles(platform::Engine& engine, Frame& f) {
     note_error(error);
     return;
   }
-  target_.copy_depth();
+  if (soft_particles_) target_.copy_depth();
   glUseProgram(p->id);
   glUniformMatrix4fv(p->view_proj, 1, GL_FALSE, f.view_proj.m);
   glUniform3f(p->cam_right, f.cam.right.x, f.cam.right.y, f.cam.right.z);
@@ -613,7 +616,7 @@ void SceneRenderer::draw_particles(platform::Engine& engine, Frame& f) {
   glUniform2f(p->viewport, static_cast<float>(f.width), static_cast<float>(f.height));
   glUniform1f(p->softness, 0.25f);
   glActiveTexture(GL_TEXTURE0 + kUnitSceneDepth);
-  glBindTexture(GL_TEXTURE_2D, target_.depth_texture());
+  glBindTexture(GL_TEXTURE_2D, soft_particles_ ? target_.depth_texture() : target_.far_texture());
   glActiveTexture(GL_TEXTURE0 + kUnitBase);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -660,11 +663,14 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   std::string error;
   // Multisampling on a software rasterizer shades every sample: it is off there unless asked for.
   const int samples = settings.get_int("shell.msaa", software_ ? 0 : 4);
-  // Particles in the air need the scene's depth in a texture, which only an off-screen target gives.
+  // Particles in the air are softened against the scene's depth in a texture, which only an
+  // off-screen target gives; without multisampling that costs a software rasterizer two copies
+  // of the frame, so there they are drawn unsoftened unless asked for.
+  soft_particles_ = settings.get_bool("shell.soft_particles", !software_ || samples > 1);
   bool particles = false;
   for (platform::ParticleSystem* ps : engine.find_objects_of_type<platform::ParticleSystem>())
     particles = particles || (ps->enabled() && (ps->is_playing() || !ps->particles().empty()));
-  if (!target_.ensure(width, height, samples, particles, window_fbo, error)) {
+  if (!target_.ensure(width, height, samples, particles && soft_particles_, window_fbo, error)) {
     note_error(error);
     target_.ensure(width, height, 0, false, window_fbo, error);
   }

@@ -9,7 +9,8 @@
 // shades every sample; 0 or 1 is off), "shell.shadows" (true),
 // "shell.shadow_map_size" texels (1024), "shell.shadow_interval" frames between shadow map
 // redraws (1, or 2 on a software rasterizer), "shell.shadow_distance" metres of view that get
-// shadows (20), "shell.fog_density" per metre (0.01), "shell.exposure" (0.85).
+// shadows (20), "shell.fog_density" per metre (0.01), "shell.exposure" (0.85), "shell.soft_particles" (true, or
+// false on a software rasterizer without multisampling).
 #pragma once
 #include <map>
 #include <memory>
@@ -91,6 +92,7 @@ class SceneRenderer {
   bool shadow_fresh_ = false;   // the map holds a frame's casters
   int shadow_age_ = 0;          // frames since it was drawn
   uint64_t shadow_camera_ = 0;  // the camera it was fitted for
+  bool soft_particles_ = true;
 };
 
 }  // namespace shell
