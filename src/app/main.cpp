@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/host.h"
+#include "app/script.h"
 
 #if __has_include("app/todo_command.h")
 #include "app/todo_command.h"
@@ -51,6 +52,15 @@ int main(int argc, char** argv) {
   if (!host.load_start_scene(error)) {
     std::cerr << "torvane: " << error << "\n";
     return 2;
+  }
+  // In the window a script only sets the game up (a level part-played, for a screenshot); then the
+  // window takes over from where it left the game.
+  if (!options.script_file.empty()) {
+    app::ScriptRunner runner(host.engine());
+    if (!runner.run_file(options.script_file, error)) {
+      std::cerr << "torvane: script failed: " << error << "\n";
+      return 1;
+    }
   }
   ShellOptions so;
   so.seconds = options.seconds;

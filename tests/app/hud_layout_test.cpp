@@ -1,6 +1,7 @@
 // Screens at the window shapes players use: on the gameplay HUD the pause, objective, clock,
 // mini-map, joystick, run and task buttons, the long-press slider and the walking hint never cover
-// one another; on character selection the mechanic stands clear of the controls.
+// one another; on character selection the mechanic stands clear of the controls; the dialogue
+// shots frame their speaker.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,34 @@
 #include "platform/services/settings_store.h"
 
 namespace {
+
+// Where a world point lands through `camera` on a w x h screen (pixels, bottom-left origin); z is
+// its depth in front of the camera.
+platform::Vec3 project(const platform::Camera& camera, platform::Vec3 p, float w, float h) {
+  const platform::SceneObject& eye = *camera.object();
+  const float tan_y = std::tan(camera.fieldOfView * platform::kDegToRad * 0.5f), tan_x = tan_y * w / h;
+  const platform::Vec3 v = p - eye.position();
+  const float depth = platform::dot(v, eye.forward());
+  return {(platform::dot(v, eye.right()) / (depth * tan_x) + 1) * 0.5f * w,
+          (platform::dot(v, eye.up()) / (depth * tan_y) + 1) * 0.5f * h, depth};
+}
+
+// The screen rectangle the model of `figure` covers as the active camera sees it, from the eight
+// corners of its bounds at rest.
+platform::Rect projected_bounds(const platform::Engine& engine, const platform::SceneObject& figure, float w, float h) {
+  const platform::Camera* camera = platform::Camera::active(engine);
+  auto* model = figure.get_component<platform::SkinnedMeshRenderer>();
+  std::string error;
+  if (!camera || !model || !model->resolve(error)) return {};
+  const platform::Bounds& b = model->bounds();
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (int i = 0; i < 8; ++i) {
+    const platform::Vec3 corner{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+    const platform::Vec3 s = project(*camera, figure.transform_point(corner), w, h);
+    x0 = std::min(x0, s.x), x1 = std::max(x1, s.x), y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
 
 class HudLayout : public ::testing::TestWithParam<ScreenShape> {
  protected:
@@ -67,34 +96,48 @@ TEST_P(HudLayout, SubtitlesLeaveTheSkipButtonFree) {
   EXPECT_EQ(lines, 6);
 }
 
+// While each line is spoken the view is a shot of its speaker from the chest up: the face in the
+// upper half of the picture, the chest on it, and the head whole below the top.
+TEST_P(HudLayout, DialogueShotsFrameTheSpeakerFromTheChestUp) {
+  const ScreenShape& shape = GetParam();
+  ASSERT_TRUE(engine.load_scene_now("MainGamePlay"));
+  const platform::SceneObject* mechanic = engine.find_any("Cutscenes/DialogueActors/Actor_Mechanic1");
+  ASSERT_NE(mechanic, nullptr);
+  const char* cutscenes[] = {"Dialouge", "Dialouge2", "Dialouge3"};
+  for (int level = 0; level < 3; ++level) {
+    const std::string dialogue = std::string("Cutscenes/") + cutscenes[level];
+    const platform::SceneObject* client =
+        engine.find_any("AfterSceneObjects/AfterScene_Level" + std::to_string(level + 1) + "/Client");
+    ASSERT_NE(client, nullptr) << level;
+    for (auto [line, speaker] : {std::pair{"SpeechClient", client}, std::pair{"SpeechMechanic", mechanic}}) {
+      const std::string where = dialogue + "/" + line;
+      // What the timeline switches on while the line plays.
+      engine.find_any(dialogue)->set_active(true);
+      engine.find_any(where)->set_active(true);
+      const platform::Camera* camera = platform::Camera::active(engine);
+      ASSERT_NE(camera, nullptr);
+      ASSERT_NE(camera->object()->parent(), nullptr);
+      EXPECT_EQ(camera->object()->parent()->path(), where) << "the view is not the line's shot";
+      auto at = [&](float height) {
+        return project(*camera, speaker->transform_point({0, height, 0}), shape.width, shape.height);
+      };
+      const platform::Vec3 face = at(0.75f), crown = at(0.96f), chest = at(0.3f);
+      EXPECT_GT(face.z, 0) << where;
+      EXPECT_TRUE(face.x > shape.width * 0.25f && face.x < shape.width * 0.75f) << where << ": face at " << face.x;
+      EXPECT_TRUE(face.y > shape.height * 0.5f && crown.y < shape.height * 0.9f) << where << ": head at " << face.y;
+      EXPECT_TRUE(chest.y > shape.height * 0.1f && chest.y < face.y) << where << ": chest at " << chest.y;
+      engine.find_any(where)->set_active(false);
+    }
+    engine.find_any(dialogue)->set_active(false);
+  }
+}
+
 std::string shape_name(const ::testing::TestParamInfo<ScreenShape>& info) {
   std::string n = info.param.name;
   return n.replace(n.find(':'), 1, "by");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HudLayout, ::testing::ValuesIn(kScreenShapes), shape_name);
-
-// The screen rectangle (canvas pixels, bottom-left origin) the model of `figure` covers as the
-// active camera sees it, from the eight corners of its bounds at rest.
-platform::Rect projected_bounds(const platform::Engine& engine, const platform::SceneObject& figure, float w, float h) {
-  const platform::Camera* camera = platform::Camera::active(engine);
-  auto* model = figure.get_component<platform::SkinnedMeshRenderer>();
-  std::string error;
-  if (!camera || !model || !model->resolve(error)) return {};
-  const platform::SceneObject& eye = *camera->object();
-  const float tan_y = std::tan(camera->fieldOfView * platform::kDegToRad * 0.5f), tan_x = tan_y * w / h;
-  const platform::Bounds& b = model->bounds();
-  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-  for (int i = 0; i < 8; ++i) {
-    const platform::Vec3 corner{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
-    const platform::Vec3 v = figure.transform_point(corner) - eye.position();
-    const float depth = platform::dot(v, eye.forward());
-    const float sx = (platform::dot(v, eye.right()) / (depth * tan_x) + 1) * 0.5f * w;
-    const float sy = (platform::dot(v, eye.up()) / (depth * tan_y) + 1) * 0.5f * h;
-    x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
-}
 
 class CharacterSelectionLayout : public ::testing::TestWithParam<ScreenShape> {
  protected:

@@ -78,7 +78,33 @@ TEST_P(CutsceneFraming, KeepsTheActorsInTheFrame) {
   Enter(gm->AfterSceneObjects[level]->find_child("ClientCube"));
   gm->ClientInteraction();
   Frames(1);
-  CheckActors("Cutscenes/DialogueActors", 4.5);
+  // The dialogue cuts to whoever speaks, their face in the frame; between lines it shows both.
+  const char* dialogues[] = {"Dialouge", "Dialouge2", "Dialouge3"};
+  const std::string dialogue = std::string("Cutscenes/") + dialogues[level];
+  platform::SceneObject* client = gm->AfterSceneObjects[level]->find_child("Client");
+  platform::SceneObject* mechanic = nullptr;
+  for (auto& a : gm->actors)
+    if (a && a->active_self()) mechanic = a.get();
+  ASSERT_TRUE(client && mechanic);
+  for (double t = 0; t < 4.5; t += 0.5) {
+    platform::Camera* camera = presentation::active_camera(engine);
+    ASSERT_NE(camera, nullptr);
+    std::vector<platform::SceneObject*> speakers;
+    if (Obj(dialogue + "/SpeechClient")->active_self())
+      speakers = {client};
+    else if (Obj(dialogue + "/SpeechMechanic")->active_self())
+      speakers = {mechanic};
+    else
+      speakers = {client, mechanic};
+    for (platform::SceneObject* s : speakers) {
+      const platform::Vec3 face = s->position() + platform::Vec3{0, 0.75f, 0};
+      EXPECT_TRUE(presentation::projects_into_view(engine, *camera, face))
+          << s->path() << " is out of " << camera->object()->path() << "'s frame at " << t << " s";
+      EXPECT_FALSE(presentation::first_solid_hit(engine, camera->object()->position(), face, 0, s))
+          << s->path() << " is hidden at " << t << " s";
+    }
+    Seconds(0.5);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientLevels, CutsceneFraming, ::testing::Values(0, 1, 2));
