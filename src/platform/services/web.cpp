@@ -1,4 +1,6 @@
-// HTTP GET on the libcurl multi interface, advanced once a frame without blocking.
+// HTTP GET on the libcurl multi interface. The transfers run on a thread of their own, so no frame
+// pays for connecting, sending or receiving; the frame's poll() hands finished requests over to
+// the game, and only there do requests complete and events get recorded.
 #include "platform/services/web.h"
 
 #include <curl/curl.h>
@@ -6,8 +8,11 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/engine.h"
 #include "platform/core/event_log.h"
@@ -75,11 +80,27 @@ std::string escape(std::string_view text, const char* space) {
 
 }  // namespace
 
+// A transfer curl finished, waiting for the game's next poll.
+struct Finished {
+  std::unique_ptr<Transfer> transfer;
+  long status = 0;
+  CURLcode code = CURLE_OK;
+};
+
 struct CurlWebClient::Impl {
   WebLimits limits;
   EventLog* events = nullptr;
+  // Only the transfer thread touches the multi handle (curl_multi_wakeup aside) and the transfers
+  // it holds; the game thread reaches them only through the two queues under `lock`.
   CURLM* multi = nullptr;
-  std::map<CURL*, std::unique_ptr<Transfer>> running;
+  std::thread worker;
+  std::mutex lock;
+  std::condition_variable finished_cv;  // wait_all sleeps on it
+  std::vector<std::pair<CURL*, std::unique_ptr<Transfer>>> to_start;
+  std::vector<Finished> finished;
+  bool stopping = false;
+  // Game thread only: requests handed to the transfer thread and not yet completed by poll().
+  size_t outstanding = 0;
   // Requests refused before reaching curl; completed on the next poll like any other.
   std::vector<std::pair<std::shared_ptr<WebRequest>, std::string>> refused;
 
@@ -91,28 +112,82 @@ struct CurlWebClient::Impl {
                      {{"url", request.url()}, {"status", status}, {"error", error}, {"bytes", bytes}});
   }
 
-  void collect(CURL* easy, CURLcode code) {
-    auto it = running.find(easy);
-    assert(it != running.end() && "curl reported a transfer this client never started");
-    std::unique_ptr<Transfer> t = std::move(it->second);
-    running.erase(it);
-    curl_multi_remove_handle(multi, easy);
-
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(easy);
-
+  // Game thread: turns what curl reported into the request's result.
+  void complete(Finished& f, bool record) {
+    Transfer& t = *f.transfer;
     std::string error;
-    if (t->too_large) {
+    if (t.too_large) {
       error = "body larger than " + std::to_string(limits.max_body_bytes) + " bytes";
-    } else if (code != CURLE_OK) {
-      error = t->error[0] ? t->error : curl_easy_strerror(code);
-    } else if (status < 200 || status >= 300) {
-      error = "HTTP " + std::to_string(status);
+    } else if (f.code != CURLE_OK) {
+      error = t.error[0] ? t.error : curl_easy_strerror(f.code);
+    } else if (f.status < 200 || f.status >= 300) {
+      error = "HTTP " + std::to_string(f.status);
     }
     // A transport failure keeps no half-received body; an HTTP error keeps the server's answer.
-    if (code != CURLE_OK || t->too_large) t->body.clear();
-    finish(*t->request, status, std::move(t->body), std::move(error));
+    if (f.code != CURLE_OK || t.too_large) t.body.clear();
+    if (record)
+      finish(*t.request, f.status, std::move(t.body), std::move(error));
+    else
+      t.request->complete(f.status, std::move(t.body), error);
+  }
+
+  // Transfer thread: adds new transfers, advances all, collects the finished ones, sleeps in
+  // curl until a socket is ready, a wake-up comes or 100 ms pass.
+  void run() {
+    std::map<CURL*, std::unique_ptr<Transfer>> running;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> g(lock);
+        if (stopping) break;
+        for (auto& [easy, t] : to_start) {
+          if (CURLMcode mc = curl_multi_add_handle(multi, easy); mc != CURLM_OK) {
+            snprintf(t->error, sizeof t->error, "%s", curl_multi_strerror(mc));
+            curl_easy_cleanup(easy);
+            finished.push_back({std::move(t), 0, CURLE_FAILED_INIT});
+            continue;
+          }
+          running.emplace(easy, std::move(t));
+        }
+        to_start.clear();
+      }
+      int still_running = 0;
+      curl_multi_perform(multi, &still_running);
+      std::vector<Finished> done;
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        CURL* easy = msg->easy_handle;
+        const CURLcode code = msg->data.result;
+        auto it = running.find(easy);
+        assert(it != running.end() && "curl reported a transfer this client never started");
+        Finished f{std::move(it->second), 0, code};
+        running.erase(it);
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &f.status);
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        done.push_back(std::move(f));
+      }
+      if (!done.empty()) {
+        std::lock_guard<std::mutex> g(lock);
+        for (auto& f : done) finished.push_back(std::move(f));
+        finished_cv.notify_all();
+      }
+      curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    // Whoever still holds a request sees it end instead of waiting forever.
+    std::lock_guard<std::mutex> g(lock);
+    for (auto& [easy, t] : running) {
+      curl_multi_remove_handle(multi, easy);
+      curl_easy_cleanup(easy);
+      snprintf(t->error, sizeof t->error, "cancelled");
+      finished.push_back({std::move(t), 0, CURLE_ABORTED_BY_CALLBACK});
+    }
+    for (auto& [easy, t] : to_start) {
+      curl_easy_cleanup(easy);
+      snprintf(t->error, sizeof t->error, "cancelled");
+      finished.push_back({std::move(t), 0, CURLE_ABORTED_BY_CALLBACK});
+    }
+    to_start.clear();
   }
 };
 
@@ -122,15 +197,18 @@ CurlWebClient::CurlWebClient(WebLimits limits, EventLog* events) : impl_(std::ma
   impl_->events = events;
   impl_->multi = curl_multi_init();
   assert(impl_->multi && "curl_multi_init failed: is libcurl usable in this process?");
+  impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
 CurlWebClient::~CurlWebClient() {
-  // Whoever still holds a request sees it end instead of waiting forever.
-  for (auto& [easy, t] : impl_->running) {
-    curl_multi_remove_handle(impl_->multi, easy);
-    curl_easy_cleanup(easy);
-    t->request->complete(0, {}, "cancelled");
+  {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->stopping = true;
   }
+  curl_multi_wakeup(impl_->multi);
+  impl_->worker.join();
+  // Finished or cancelled: completed without events, as the client goes.
+  for (auto& f : impl_->finished) impl_->complete(f, false);
   for (auto& [request, error] : impl_->refused) request->complete(0, {}, error);
   curl_multi_cleanup(impl_->multi);
 }
@@ -173,12 +251,12 @@ std::shared_ptr<WebRequest> CurlWebClient::get(const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
 
-  if (CURLMcode mc = curl_multi_add_handle(impl_->multi, easy); mc != CURLM_OK) {
-    curl_easy_cleanup(easy);
-    impl_->refused.emplace_back(request, curl_multi_strerror(mc));
-    return request;
+  {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->to_start.emplace_back(easy, std::move(t));
   }
-  impl_->running.emplace(easy, std::move(t));
+  ++impl_->outstanding;
+  curl_multi_wakeup(impl_->multi);
   return request;
 }
 
@@ -187,21 +265,22 @@ void CurlWebClient::poll() {
   impl_->refused.clear();
   for (auto& [request, error] : refused) impl_->finish(*request, 0, {}, std::move(error));
 
-  if (impl_->running.empty()) return;
-  int still_running = 0;
-  curl_multi_perform(impl_->multi, &still_running);
-  int queued = 0;
-  while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &queued)) {
-    if (msg->msg == CURLMSG_DONE) impl_->collect(msg->easy_handle, msg->data.result);
+  if (impl_->outstanding == 0) return;
+  std::vector<Finished> done;
+  {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    done.swap(impl_->finished);
   }
+  impl_->outstanding -= done.size();
+  for (auto& f : done) impl_->complete(f, true);
 }
 
 size_t CurlWebClient::in_flight() const {
-  return impl_->running.size() + impl_->refused.size();
+  return impl_->outstanding + impl_->refused.size();
 }
 
 size_t CurlWebClient::transfers_running() const {
-  return impl_->running.size();
+  return impl_->outstanding;
 }
 
 void CurlWebClient::wait_all(long max_ms) {
@@ -209,10 +288,8 @@ void CurlWebClient::wait_all(long max_ms) {
   for (;;) {
     poll();
     if (in_flight() == 0) return;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return;
-    curl_multi_poll(impl_->multi, nullptr, 0, static_cast<int>(std::min<long long>(left, 100)), nullptr);
+    std::unique_lock<std::mutex> g(impl_->lock);
+    if (!impl_->finished_cv.wait_until(g, deadline, [this] { return !impl_->finished.empty(); })) return;
   }
 }
 
