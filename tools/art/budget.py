@@ -15,32 +15,12 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import inspect_glb  # noqa: E402
+from scene_files import expand  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ASSETS = os.path.join(ROOT, "assets")
 LIFTS = {2: "CarLift_Level3", 3: "CarLift_Level4", 7: "CarLift_Level4", 9: "CarLift_Level3"}
 RENDERERS = ("MeshRenderer", "SkinnedMeshRenderer")
-
-
-def expand(obj, cache={}):
-    if "template" not in obj:
-        return obj
-    name = obj["template"]
-    if name not in cache:
-        with open(os.path.join(ASSETS, "templates", name + ".json")) as f:
-            cache[name] = json.load(f)
-    t = cache[name]
-    out = dict(t)
-    out.update({k: v for k, v in obj.items() if k not in ("template", "overrides")})
-    out["children"] = t.get("children", []) + obj.get("children", [])
-    comps = [dict(cp) for cp in t.get("components", [])] + obj.get("components", [])
-    for key, value in obj.get("overrides", {}).get(".", {}).items():
-        kind, _, field = key.partition(".")
-        for cp in comps:
-            if cp.get("type") == kind:
-                cp[field] = value
-    out["components"] = comps
-    return out
 
 
 class Glb:

@@ -12,11 +12,11 @@ from mathutils import Matrix, Vector
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common as c  # noqa: E402
+from scene_files import expand  # noqa: E402
 
 np.bool = bool  # the 3.4 glTF importer still spells numpy's old alias
 
 SCENE = os.path.join(c.ROOT, "assets", "scenes", "MainGamePlay.json")
-TEMPLATES = os.path.join(c.ROOT, "assets", "templates")
 SIZE = (256, 160)  # the size level selection shows them at
 # ART_PREVIEW_DIR and ART_PREVIEW_SCALE render bigger pictures elsewhere, to look at the models.
 OUT_DIR = os.environ.get("ART_PREVIEW_DIR", c.SPRITES)
@@ -34,28 +34,6 @@ def engine_matrix(obj):
     rot = (c.rotate_engine("y", ry) @ c.rotate_engine("x", rx) @ c.rotate_engine("z", rz)).to_matrix().to_4x4()
     scale = Matrix.Diagonal((sx, sz, sy, 1.0))
     return Matrix.Translation(c.E(px, py, pz)) @ rot @ scale
-
-
-def expand(obj, cache={}):
-    """An object with its template folded in: components, children and overrides on '.'."""
-    if "template" not in obj:
-        return obj
-    name = obj["template"]
-    if name not in cache:
-        with open(os.path.join(TEMPLATES, name + ".json")) as f:
-            cache[name] = json.load(f)
-    t = cache[name]
-    out = dict(t)
-    out.update({k: v for k, v in obj.items() if k not in ("template", "overrides")})
-    out["children"] = t.get("children", []) + obj.get("children", [])
-    comps = [dict(cp) for cp in t.get("components", [])] + obj.get("components", [])
-    for key, value in obj.get("overrides", {}).get(".", {}).items():
-        kind, _, field = key.partition(".")
-        for cp in comps:
-            if cp.get("type") == kind:
-                cp[field] = value
-    out["components"] = comps
-    return out
 
 
 class Models:
