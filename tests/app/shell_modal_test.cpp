@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "InjectedInput.h"
 #include "app/EngineTestProbe.h"
 #include "app/shell/shell.h"
 #include "app/shell/ui_tree.h"
@@ -58,25 +59,7 @@ class ShellModal : public ::testing::Test {
   platform::AdMediation& ads() { return engine.service<platform::AdMediation>(); }
   platform::NativePopup& popups() { return engine.service<platform::NativePopup>(); }
 
-  int wx(float x) { return static_cast<int>(x * window->points_per_pixel()); }
-  int wy(float y) {
-    return static_cast<int>((static_cast<float>(window->drawable_height()) - y) * window->points_per_pixel());
-  }
-  void mouse_button(Vec2 p, bool down) {
-    SDL_Event m{};
-    m.type = SDL_MOUSEMOTION;
-    m.motion.x = wx(p.x);
-    m.motion.y = wy(p.y);
-    SDL_PushEvent(&m);
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = wx(p.x);
-    e.button.y = wy(p.y);
-    SDL_PushEvent(&e);
-  }
+  void mouse_button(Vec2 p, bool down) { injected::mouse_button(*window, p, down); }
   // A tap as quick as it gets (down and up before one frame) or one held over several frames.
   void click(Vec2 p, int held_frames) {
     mouse_button(p, true);
@@ -86,27 +69,14 @@ class ShellModal : public ::testing::Test {
   }
   void finger_tap(Vec2 p) {
     for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.tfinger.touchId = 1;
-      e.tfinger.fingerId = 7;
-      e.tfinger.x = p.x / static_cast<float>(window->drawable_width());
-      e.tfinger.y = 1.0f - p.y / static_cast<float>(window->drawable_height());
-      SDL_PushEvent(&e);
+      injected::finger(*window, type, p, 7);
       frames(1);
     }
     frames(1);
   }
   void back_key() {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    SDL_PushEvent(&e);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
+    injected::key(SDLK_ESCAPE, true);
+    injected::key(SDLK_ESCAPE, false);
     frames(2);
   }
   Vec2 centre_of(const char* path) {

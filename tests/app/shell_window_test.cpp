@@ -12,6 +12,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "InjectedInput.h"
 #include "app/EngineTestProbe.h"
 #include "app/shell/shell.h"
 #include "app/shell/ui_tree.h"
@@ -128,46 +129,10 @@ class ShellWindow : public ::testing::Test {
     window->frame(1.0 / 60);
     return {window->captured_width(), window->captured_height(), window->captured_rgba()};
   }
-  // Pixels from the bottom left to window points from the top left, where SDL events live.
-  int wx(float x) { return static_cast<int>(x * window->points_per_pixel()); }
-  int wy(float y) {
-    return static_cast<int>((static_cast<float>(window->drawable_height()) - y) * window->points_per_pixel());
-  }
-  void mouse_move(Vec2 p) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = wx(p.x);
-    e.motion.y = wy(p.y);
-    SDL_PushEvent(&e);
-  }
-  void mouse_button(Vec2 p, bool down) {
-    mouse_move(p);
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = wx(p.x);
-    e.button.y = wy(p.y);
-    SDL_PushEvent(&e);
-  }
-  void finger(Uint32 type, Vec2 p) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = 42;
-    e.tfinger.x = p.x / static_cast<float>(window->drawable_width());
-    e.tfinger.y = 1.0f - p.y / static_cast<float>(window->drawable_height());
-    SDL_PushEvent(&e);
-  }
-  void key(SDL_Keycode k, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = k;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(k);
-    SDL_PushEvent(&e);
-  }
+  void mouse_move(Vec2 p) { injected::mouse_move(*window, p); }
+  void mouse_button(Vec2 p, bool down) { injected::mouse_button(*window, p, down); }
+  void finger(Uint32 type, Vec2 p) { injected::finger(*window, type, p, 42); }
+  void key(SDL_Keycode k, bool down) { injected::key(k, down); }
   Vec2 centre_of(const char* path) {
     platform::SceneObject* o = engine.find(path);
     EXPECT_NE(o, nullptr) << path;
