@@ -641,16 +641,30 @@ INSTANTIATE_TEST_SUITE_P(Stores, SqliteSettingsStoreUnwritable,
 
 }  // namespace
 
+namespace {
+
+// A store file holding some progress, closed again.
+void save_progress(const std::string& path) {
+  Log log;
+  auto store = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(store, nullptr);
+  store->set_int("CurrentMoney", 777);
+}
+
+// A store that could not be written: the progress read into memory, the file never set aside.
+void expect_copy_of_progress(const SqliteSettingsStore& store) {
+  EXPECT_FALSE(store.saves_to_file());
+  EXPECT_TRUE(store.set_aside_path().empty());
+  EXPECT_EQ(store.get_int("CurrentMoney"), 777);
+}
+
+}  // namespace
+
 TEST(SqliteSettingsStore, ReadOnlyFileIsReadNotSetAside) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes a read-only file anyway (the tmpfs tests cover root)";
   TempDir dir;
   const std::string path = dir.file("settings.db");
-  {
-    Log log;
-    auto store = SqliteSettingsStore::open(path, log);
-    ASSERT_NE(store, nullptr);
-    store->set_int("CurrentMoney", 777);
-  }
+  save_progress(path);
   ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
   const std::string before = read_bytes(path);
   {
@@ -658,9 +672,7 @@ TEST(SqliteSettingsStore, ReadOnlyFileIsReadNotSetAside) {
     log.set_echo(false, false);
     auto store = SqliteSettingsStore::open(path, log);
     ASSERT_NE(store, nullptr);
-    EXPECT_FALSE(store->saves_to_file());
-    EXPECT_TRUE(store->set_aside_path().empty());
-    EXPECT_EQ(store->get_int("CurrentMoney"), 777);
+    expect_copy_of_progress(*store);
     EXPECT_TRUE(log.contains("progress will not be saved this run"));
   }
   EXPECT_TRUE(read_bytes(path) == before);
@@ -672,12 +684,7 @@ TEST(SqliteSettingsStore, ReadOnlyFileIsReadNotSetAside) {
 TEST(SqliteSettingsStore, LockedByAnotherProcessIsReadNotSetAside) {
   TempDir dir;
   const std::string path = dir.file("settings.db");
-  {
-    Log log;
-    auto store = SqliteSettingsStore::open(path, log);
-    ASSERT_NE(store, nullptr);
-    store->set_int("CurrentMoney", 777);
-  }
+  save_progress(path);
   // A child holds the file in exclusive locking mode until the parent closes the pipe.
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -706,9 +713,7 @@ TEST(SqliteSettingsStore, LockedByAnotherProcessIsReadNotSetAside) {
     log.set_echo(false, false);
     auto store = SqliteSettingsStore::open(path, log);
     ASSERT_NE(store, nullptr);
-    EXPECT_FALSE(store->saves_to_file());
-    EXPECT_TRUE(store->set_aside_path().empty());
-    EXPECT_EQ(store->get_int("CurrentMoney"), 777);
+    expect_copy_of_progress(*store);
     EXPECT_EQ(error_lines(log), 1u);
   }
   close(done[1]);
