@@ -46,8 +46,6 @@ function(torvane_add_test_dir folder)
     torvane_link_all(${_name})
   endif()
   target_link_libraries(${_name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${_name} PRIVATE TORVANE_BINARY="$<TARGET_FILE:torvane>"
-    TORVANE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT folder STREQUAL "platform")
     add_dependencies(${_name} torvane)
   endif()

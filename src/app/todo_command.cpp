@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "presentation/ToDoList.h"
+#include "torvane_paths.h"
 
 namespace {
 

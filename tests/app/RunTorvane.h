@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "torvane_paths.h"
 
 struct RunResult {
   int status;  // the exit status, -1 when the process did not exit normally (a crash)

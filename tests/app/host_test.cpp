@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "RunTorvane.h"
+#include "torvane_paths.h"
 
 namespace {
 

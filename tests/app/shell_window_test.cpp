@@ -27,6 +27,7 @@
 #include "platform/standins/ad_mediation.h"
 #include "platform/standins/native_popup.h"
 #include "platform/ui/ui.h"
+#include "torvane_paths.h"
 
 namespace {
 

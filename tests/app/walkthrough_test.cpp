@@ -12,6 +12,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/map_marker.h"
+#include "torvane_paths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/assets/model_loader.h"
+#include "torvane_paths.h"
 
 using platform::Model;
 

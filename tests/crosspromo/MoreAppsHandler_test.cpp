@@ -24,6 +24,7 @@
 #include "platform/services/web.h"
 #include "platform/ui/list_widget.h"
 #include "platform/ui/ui.h"
+#include "torvane_paths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
 #include "platform/ui/ui.h"
+#include "torvane_paths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
+#include "torvane_paths.h"
 
 namespace {
 

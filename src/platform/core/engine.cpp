@@ -20,10 +20,8 @@
 #include "platform/core/hook_guard.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/timeline.h"
+#include "torvane_paths.h"
 
-#ifndef TORVANE_ASSET_DIR
-#define TORVANE_ASSET_DIR "assets"
-#endif
 
 namespace platform {
 namespace {
