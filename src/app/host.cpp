@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 namespace app {
 
@@ -23,6 +24,7 @@ const char* usage() {
          "  --script FILE       run a scenario script (exit status 0 when every step passes);\n"
          "                      with a window, it sets the game up before the window opens\n"
          "  --autoplay          play the whole road from the splash (assets/walkthroughs/autoplay.txt)\n"
+         "                      on a temporary data folder, unless --data-dir is given\n"
          "  --lenient           scene load errors do not fail a script\n"
          "  --screenshot FILE   (window) write a PNG of the last frame and exit\n"
          "  --window WxH        (window) window size in points (default 1280x720)\n"
@@ -134,6 +136,13 @@ Host::Host(HostOptions options) : options_(std::move(options)) {}
 Host::~Host() {
   if (engine_) engine_->store().flush();
   engine_.reset();
+  sqlite_.reset();
+  recording_.reset();
+  device_.reset();
+  if (!temp_data_dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(temp_data_dir_, ec);
+  }
 }
 
 bool Host::init(std::string& error) {
@@ -162,6 +171,17 @@ bool Host::init(std::string& error) {
 
   std::string dir = options_.data_dir_given ? options_.data_dir : platform::default_data_dir();
   std::error_code ec;
+  if (options_.autoplay && !options_.data_dir_given) {
+    // The demo buys, unlocks and spends: on the player's own save that would rewrite their progress.
+    std::string tmpl = (std::filesystem::temp_directory_path(ec) / "torvane-autoplay-XXXXXX").string();
+    if (ec || !mkdtemp(tmpl.data())) {
+      error = tmpl + ": cannot create the demo's temporary data folder";
+      return false;
+    }
+    dir = temp_data_dir_ = tmpl;
+    std::cout << "autoplay: playing on a temporary data folder, " << dir
+              << ", removed afterwards (--data-dir DIR keeps the demo's data)\n";
+  }
   // The folder holds the player's progress and device id: only the player may read it.
   if (std::filesystem::create_directories(dir, ec))
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);

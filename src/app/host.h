@@ -58,6 +58,8 @@ class Host {
   std::unique_ptr<platform::MemorySettingsStore> memory_;
   std::unique_ptr<platform::CurlWebClient> web_;
   std::unique_ptr<platform::Device> device_;
+  // The demo's own data folder, removed when the host goes; empty when the run uses a real one.
+  std::string temp_data_dir_;
 };
 
 // The headless runner: a fixed 60 Hz clock, as fast as the machine goes. Returns the exit status.

@@ -1,10 +1,11 @@
 // The hosts' command line and files: refused option values, the data folder and what --fresh
-// removes, a missing default settings file, and to-do text that cannot be stored.
+// removes, the autoplay demo's own folder, a missing default settings file, and to-do text that cannot be stored.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "RunTorvane.h"
@@ -104,6 +105,33 @@ TEST(HostDataFolder, FreshKeepsTheCopiesOfADamagedStore) {
   EXPECT_EQ(read_all(aside), "the player's old progress");
   EXPECT_TRUE(fs::exists(dir + "/notes.txt"));
   fs::remove_all(dir);
+}
+
+// A machine that has played before: the demo buys, unlocks and spends, and must do it on a folder
+// of its own, not on the player's save (which would also make the demo fail on a bought mechanic).
+TEST(HostAutoplay, LeavesThePlayersSaveAsItWas) {
+  std::string xdg = MakeTempDir();
+  std::string save = xdg + "/torvane";
+  std::ofstream(xdg + "/progress.txt") << "load EngineTest\nset-int Level1 1\nset-int Level2 1\nset-int Level3 1\n"
+                                          "set-string Character2 Purchased\nset-int CurrentMoney 5\n";
+  ASSERT_EQ(RunTorvane("--headless --data-dir " + save + " --script " + xdg + "/progress.txt").status, 0);
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(save)) before[entry.path().string()] = read_all(entry.path());
+
+  RunResult r = RunTorvane("--headless --autoplay", "XDG_DATA_HOME=" + xdg);
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::map<std::string, std::string> after;
+  for (const auto& entry : fs::directory_iterator(save)) after[entry.path().string()] = read_all(entry.path());
+  EXPECT_TRUE(before == after) << "the player's data folder changed";
+
+  // It says where its data went, and that folder is gone.
+  const std::string said = "temporary data folder, ";
+  size_t at = r.output.find(said);
+  ASSERT_NE(at, std::string::npos) << r.output;
+  std::string temp = r.output.substr(at + said.size(), r.output.find(',', at + said.size()) - at - said.size());
+  EXPECT_FALSE(temp.empty());
+  EXPECT_FALSE(fs::exists(temp)) << temp;
+  fs::remove_all(xdg);
 }
 
 TEST(HostStart, MissingDefaultSettingsStopWithTheirName) {
