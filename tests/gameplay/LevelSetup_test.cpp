@@ -1,6 +1,7 @@
 // The level start and the per-level set-up of the ten levels, and the gameplay scene's bindings.
 #include "GameplayFixture.h"
 #include "platform/assets/animator.h"
+#include "platform/assets/audio_source.h"
 #include "platform/assets/mesh_primitive.h"
 #include "platform/core/timeline.h"
 #include "platform/physics/collider.h"
@@ -181,7 +182,9 @@ TEST_F(GameplayTest, SceneBindsEveryObjectTheLevelsNeed) {
 }
 
 void ExpectDrawable(const SceneObject& o) {
-  EXPECT_TRUE(o.get_component<platform::MeshPrimitive>() || o.get_component<platform::RectTransform>())
+  // A sound on its own (the level's music) is heard, not seen.
+  const bool only_sound = o.get_component<platform::AudioSource>() && o.children().empty() && o.name() == "Music";
+  EXPECT_TRUE(o.get_component<platform::MeshPrimitive>() || o.get_component<platform::RectTransform>() || only_sound)
       << o.path() << " has nothing to draw";
   for (const SceneObject* c : o.children()) ExpectDrawable(*c);
 }

@@ -237,6 +237,7 @@ bool DesktopShell::Impl::open(std::string& error) {
   sound_follower.engine = &engine;
   sound_follower.sound = sound.get();
   engine.events().add_listener(&sound_follower);
+  sound->catch_up(engine);
   refresh_sizes();
   const char* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   engine.log().info(std::string("shell: window ") + std::to_string(dw) + "x" + std::to_string(dh) + " on " +

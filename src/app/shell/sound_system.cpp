@@ -73,6 +73,10 @@ platform::AudioSource* SoundSystem::resolve(platform::Engine& engine, const std:
 
 void SoundSystem::handle(platform::Engine& engine, const platform::Event& event) {
   if (event.kind != "audio") return;
+  if (!song_dir_set_) {
+    mixer_.set_song_dir(engine.asset_dir() + "/music");
+    song_dir_set_ = true;
+  }
   const std::string path = event.fields.value("object", "");
   const std::string action = event.fields.value("action", "");
   const std::string clip = event.fields.value("clip", "");
@@ -91,8 +95,19 @@ void SoundSystem::handle(platform::Engine& engine, const platform::Event& event)
     mixer_.set_paused(id, false);
   else if (action == "stop")
     mixer_.stop(id);
+  for (const std::string& e : mixer_.take_song_errors()) engine.log().error("shell: song not played: " + e);
   if (!known && !clip.empty() && unknown_clips_.insert(clip).second)
     engine.log().info("shell: no sound for the clip \"" + clip + "\" (" + path + ")");
+}
+
+void SoundSystem::catch_up(platform::Engine& engine) {
+  mixer_.set_song_dir(engine.asset_dir() + "/music");
+  song_dir_set_ = true;
+  for (platform::AudioSource* src : engine.find_objects_of_type<platform::AudioSource>()) {
+    if (!src->is_playing() || src->clip.empty() || sources_.count(src->id())) continue;
+    sources_[src->id()] = src;
+    mixer_.play(src->id(), src->clip, src->loop);
+  }
 }
 
 void SoundSystem::play_speech(platform::Engine& engine) {

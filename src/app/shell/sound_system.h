@@ -41,6 +41,10 @@ class SoundSystem {
   // `dt` seconds of real time of mix for the device (about 80 ms ahead of what it plays).
   void update(platform::Engine& engine, double dt);
 
+  // Starts what the scene's sources were asked to play before the sound followed the engine
+  // (the first scene loads before the window opens), so the first screen is not silent.
+  void catch_up(platform::Engine& engine);
+
   // Plays the clips the speech service rendered since the last call.
   void play_speech(platform::Engine& engine);
 
@@ -55,7 +59,8 @@ class SoundSystem {
   std::map<uint64_t, platform::Ref<platform::AudioSource>> sources_;
   std::set<std::string> unknown_clips_;
   std::vector<float> buffer_;
-  double owed_samples_ = 0;  // for the silent run: samples of real time not mixed yet
+  double owed_samples_ = 0;
+  bool song_dir_set_ = false;  // for the silent run: samples of real time not mixed yet
 };
 
 }  // namespace shell
