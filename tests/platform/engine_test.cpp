@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/timeline.h"
@@ -614,6 +616,92 @@ TEST_F(EngineTest, DestroyImmediateInsideStartSkipsTheVictimsStart) {
   e.step(kDt);
   EXPECT_EQ(std::count(journal().begin(), journal().end(), "V:start"), 0);
   EXPECT_EQ(std::count(journal().begin(), journal().end(), "V:destroy"), 1);
+}
+
+namespace {
+// Notes its own enable changes and, at each, whether the object it watches is active in the
+// hierarchy: what a hook sees in the middle of an activation walk.
+class Watcher : public Behaviour {
+  TORVANE_TYPE(Watcher)
+ public:
+  SceneObject* watched = nullptr;
+  void on_enable() override { note("enable"); }
+  void on_disable() override { note("disable"); }
+  void on_destroy() override { note("destroy"); }
+  void note(const char* what) {
+    std::string line = object()->name() + ":" + what;
+    if (watched) line += watched->active_in_hierarchy() ? "(C on)" : "(C off)";
+    journal().push_back(line);
+  }
+};
+void Watcher::reflect(TypeBuilder<Watcher>&) {}
+TORVANE_REGISTER(Watcher)
+
+// One step of a script of hierarchy changes on the tree A/B/C and D, with the hooks it must give
+// and the objects left active in the hierarchy.
+struct ActivityStep {
+  const char* what;
+  std::function<void(Engine&, std::map<std::string, SceneObject*>&)> run;
+  std::vector<std::string> hooks;
+  std::string active;  // names of the live objects active in the hierarchy, in A B C D order
+};
+}  // namespace
+
+TEST_F(EngineTest, ActivityFollowsTogglesReparentsAndDestroys) {
+  Engine e;
+  std::map<std::string, SceneObject*> o;
+  o["A"] = e.create_object("A");
+  o["B"] = e.create_object("B", o["A"]);
+  o["C"] = e.create_object("C", o["B"]);
+  o["D"] = e.create_object("D");
+  for (auto& [name, obj] : o) obj->add_component<Watcher>()->watched = name == "C" ? nullptr : o["C"];
+  e.step(kDt);
+  auto off = [](const char* n) { return [n](Engine&, auto& o) { o[n]->set_active(false); }; };
+  auto on = [](const char* n) { return [n](Engine&, auto& o) { o[n]->set_active(true); }; };
+  auto move = [](const char* n, const char* to) {
+    return [n, to](Engine&, auto& o) { o[n]->set_parent(to ? o[to] : nullptr); };
+  };
+  const std::vector<ActivityStep> script = {
+      {"B off takes C with it", off("B"), {"B:disable(C off)", "C:disable"}, "AD"},
+      {"A off above an inactive B", off("A"), {"A:disable(C off)"}, "D"},
+      {"B on under an inactive A", on("B"), {}, "D"},
+      {"B moved under D", move("B", "D"), {"B:enable(C on)", "C:enable"}, "BCD"},
+      {"C moved under the inactive A", move("C", "A"), {"C:disable"}, "BD"},
+      {"A on brings C back", on("A"), {"A:enable(C on)", "C:enable"}, "ABCD"},
+      {"C off and on",
+       [](Engine&, auto& o) {
+         o["C"]->set_active(false);
+         o["C"]->set_active(true);
+       },
+       {"C:disable", "C:enable"},
+       "ABCD"},
+      {"C to the root while A is off",
+       [](Engine&, auto& o) {
+         o["A"]->set_active(false);
+         o["C"]->set_parent(nullptr);
+       },
+       {"A:disable(C off)", "C:disable", "C:enable"},
+       "BCD"},
+      {"D destroyed with B",
+       [](Engine& e, auto& o) { e.destroy_immediate(o["D"]); },
+       {"D:disable(C on)", "B:disable(C on)", "B:destroy(C on)", "D:destroy(C on)"},
+       "C"},
+  };
+  for (const auto& step : script) {
+    journal().clear();
+    step.run(e, o);
+    EXPECT_EQ(journal(), step.hooks) << step.what;
+    std::string active;
+    for (const char* n : {"A", "B", "C", "D"}) {
+      SceneObject* x = e.find_any(n);
+      if (!x) continue;
+      bool walked = true;  // the definition: the own flag and every ancestor's
+      for (SceneObject* p = x; p; p = p->parent()) walked = walked && p->active_self();
+      EXPECT_EQ(x->active_in_hierarchy(), walked) << step.what << ": " << n;
+      if (walked) active += n;
+    }
+    EXPECT_EQ(active, step.active) << step.what;
+  }
 }
 
 namespace {

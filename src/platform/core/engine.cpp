@@ -22,7 +22,6 @@
 #include "platform/core/timeline.h"
 #include "torvane_paths.h"
 
-
 namespace platform {
 namespace {
 Engine* g_current = nullptr;
@@ -329,6 +328,7 @@ SceneObject* Engine::create_object(const std::string& name, SceneObject* parent)
     raw->parent_ = parent;
     raw->scene_ = parent->scene_;
     parent->children_.push_back(raw);
+    raw->refresh_activity();
   } else {
     raw->scene_ = &active_scene_;
     active_scene_.roots.push_back(raw);
@@ -384,6 +384,7 @@ void Engine::kill_object(SceneObject* o) {
   // Disable first (only what was enabled), then destroy, children before parents.
   if (o->active_in_hierarchy()) {
     o->active_ = false;
+    o->refresh_activity();
     deactivate_subtree(o);
   }
   std::vector<SceneObject*> subtree;

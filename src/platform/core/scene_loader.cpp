@@ -316,6 +316,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     else
       error(where, "active: expected true or false");
   }
+  o->refresh_activity();
   for (auto it = spec.begin(); it != spec.end(); ++it)
     if (it.key() != "components" && it.key() != "children" && holds_stand_in(it.value()))
       error(where, it.key() + ": " + stand_in_message(it.value()));
@@ -389,7 +390,10 @@ void SceneBuilderAccess::finish() {
       continue;
     }
     apply_pose(target, values, ov.where);
-    if (values.contains("active") && values["active"].is_boolean()) target->active_ = values["active"];
+    if (values.contains("active") && values["active"].is_boolean()) {
+      target->active_ = values["active"];
+      target->refresh_activity();
+    }
     for (auto it = values.begin(); it != values.end(); ++it) {
       const std::string& k = it.key();
       size_t dot = k.find('.');

@@ -51,16 +51,18 @@ SceneObject::SceneObject(Engine& engine, std::string name) : engine_(&engine), n
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::active_in_hierarchy() const {
-  for (const SceneObject* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
-  return true;
+void SceneObject::refresh_activity() {
+  bool now = active_ && (!parent_ || parent_->active_in_hierarchy_);
+  if (now == active_in_hierarchy_) return;  // everything below already agrees with this object
+  active_in_hierarchy_ = now;
+  for (SceneObject* c : children_) c->refresh_activity();
 }
 
 void SceneObject::set_active(bool active) {
   if (active_ == active) return;
   bool was = active_in_hierarchy();
   active_ = active;
+  refresh_activity();
   bool now = active_in_hierarchy();
   if (was == now) return;
   if (now)
@@ -143,6 +145,7 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
   } else if (scene_) {
     scene_->roots.push_back(this);
   }
+  refresh_activity();
   pose_changed();
   if (keep_world) {
     set_position(wp);

@@ -48,9 +48,10 @@ class SceneObject : public Object {
   void set_tag(std::string t) { tag_ = std::move(t); }
   bool compare_tag(const std::string& t) const { return tag_ == t; }
 
-  // Own flag, and the flag combined with every ancestor's.
+  // Own flag, and the flag combined with every ancestor's (kept up to date by every change of a
+  // flag or a parent, so reading it costs the same at any depth).
   bool active_self() const { return active_; }
-  bool active_in_hierarchy() const;
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
   // Behaviours below that change state get awake (first time), on_enable or on_disable.
   void set_active(bool active);
 
@@ -184,12 +185,16 @@ class SceneObject : public Object {
   // and tells the components that follow poses (colliders) that theirs moved.
   void pose_changed();
   void update_world() const;
+  // After a change of the own flag or the parent: recomputes the combined flag here and below,
+  // before any hook runs, so a hook sees the same activity the ancestor walk would give.
+  void refresh_activity();
 
   Engine* engine_;
   Scene* scene_ = nullptr;
   std::string name_;
   std::string tag_ = "Untagged";
   bool active_ = true;
+  bool active_in_hierarchy_ = true;
   bool survives_ = false;
   bool destroy_pending_ = false;
   SceneObject* parent_ = nullptr;
