@@ -9,17 +9,6 @@ void InHouseAdClose::reflect(platform::TypeBuilder<InHouseAdClose>& t) {
 }
 TORVANE_REGISTER(InHouseAdClose)
 
-// Runs only while the ad is up (this object lives inside the panel). The hosts keep the back key
-// from the game while one of their own views (a popup, a network ad) sits above this one.
-void InHouseAdClose::on_enable() {
-  armed_ = false;
-}
-
-void InHouseAdClose::update() {
-  if (armed_ && engine().input().get_key_down("escape")) Close();
-  armed_ = true;
-}
-
 void InHouseAdClose::Close() {
   platform::SceneObject* target = panel ? panel.get() : object()->parent();
   if (target) target->set_active(false);

@@ -1,5 +1,5 @@
-// The way out of the in-house full-screen ad: its "CloseAd" button, and the back key (Escape)
-// while the ad is up. Closing only hides the ad's panel.
+// The way out of the in-house full-screen ad: its "CloseAd" button (the back key reaches Close
+// through BackKey). Closing only hides the ad's panel.
 #pragma once
 #include "platform/core/behaviour.h"
 
@@ -9,12 +9,5 @@ class InHouseAdClose : public platform::Behaviour {
   // The panel to hide; empty means this object's parent.
   platform::Ref<platform::SceneObject> panel;
 
-  void on_enable() override;
-  void update() override;
   void Close();
-
- private:
-  // The press that brought the ad up (the back key opening the pause dialog, which asks for an
-  // ad) is still down in that frame; only a later press closes it.
-  bool armed_ = false;
 };

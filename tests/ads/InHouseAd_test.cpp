@@ -49,7 +49,7 @@ class InHouseAd : public AdsTest {
     return n;
   }
   void PressBack() {
-    engine.input().keys_down["escape"] = true;
+    engine.input().back_pressed = true;
     Frames(1);
   }
 };

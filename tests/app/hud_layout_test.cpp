@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "LayoutCheck.h"
-#include "app/shell/render/minimap.h"
+#include "app/render/minimap.h"
 #include "platform/assets/mesh_renderer.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -62,7 +62,7 @@ TEST_P(HudLayout, NothingOverlaps) {
   EXPECT_EQ(layout_faults(widgets, shape), "");
 
   // The mini-map is drawn by the shell over the canvas, top-left origin.
-  const shell::MinimapPlace map = shell::minimap_place(shape.width, shape.height, "top-right");
+  const render::MinimapPlace map = render::minimap_place(shape.width, shape.height, "top-right");
   const platform::Rect m{map.x - map.radius, shape.height - map.y - map.radius, 2 * map.radius, 2 * map.radius};
   for (const platform::SceneObject* w : widgets) {
     const platform::Rect r = platform::ui_rect(*w, shape.width, shape.height);

@@ -1,8 +1,8 @@
 // Keyboard names and axes, and finger tracking, as the game reads them each frame.
 #include <gtest/gtest.h>
 
+#include "app/render/touch_tracker.h"
 #include "app/shell/keyboard_input.h"
-#include "app/shell/touch_tracker.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ std::vector<TouchPhase> phases(const std::vector<platform::Touch>& t) {
 }
 
 TEST(TouchTracker, PhasesAndDeltasOverFrames) {
-  shell::TouchTracker t;
+  render::TouchTracker t;
   EXPECT_EQ(t.finger_down(1001, {10, 10}), 0);
   auto f1 = t.next_frame();
   ASSERT_EQ(f1.size(), 1u);
@@ -68,7 +68,7 @@ TEST(TouchTracker, PhasesAndDeltasOverFrames) {
 }
 
 TEST(TouchTracker, ATapWithinOneFrameIsStillSeenAsBeganThenEnded) {
-  shell::TouchTracker t;
+  render::TouchTracker t;
   t.finger_down(7, {5, 5});
   t.finger_up(7, {5, 5});
   EXPECT_EQ(phases(t.next_frame()), std::vector<TouchPhase>{TouchPhase::Began});
@@ -77,7 +77,7 @@ TEST(TouchTracker, ATapWithinOneFrameIsStillSeenAsBeganThenEnded) {
 }
 
 TEST(TouchTracker, FingerIdsAreTheLowestFreeOnes) {
-  shell::TouchTracker t;
+  render::TouchTracker t;
   EXPECT_EQ(t.finger_down(500, {}), 0);
   EXPECT_EQ(t.finger_down(501, {}), 1);
   t.next_frame();
@@ -88,7 +88,7 @@ TEST(TouchTracker, FingerIdsAreTheLowestFreeOnes) {
 }
 
 TEST(TouchTracker, CancelEndsEveryFingerOnce) {
-  shell::TouchTracker t;
+  render::TouchTracker t;
   t.finger_down(1, {});
   t.finger_down(2, {});
   t.next_frame();

@@ -1,6 +1,7 @@
 // One modal at a time in a real window (Xvfb in CI): the network ad view, the native popups and the
-// game's own in-house ad stack; only the one on top takes clicks and the back key, a click on it
-// works at any speed, and nothing beneath gets input until it closes. Skipped without a display.
+// game's own in-house ad stack; only the one on top takes clicks, a click on it works at any speed,
+// and nothing beneath gets input until it closes (the back key's walk down the stack is the game's,
+// tested headless). Skipped without a display.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -12,7 +13,6 @@
 #include "InjectedInput.h"
 #include "app/EngineTestProbe.h"
 #include "app/shell/shell.h"
-#include "app/shell/ui_tree.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
 #include "platform/core/type_builder.h"
@@ -20,6 +20,7 @@
 #include "platform/standins/ad_mediation.h"
 #include "platform/standins/native_popup.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_tree.h"
 
 namespace {
 
@@ -73,11 +74,6 @@ class ShellModal : public ::testing::Test {
       frames(1);
     }
     frames(1);
-  }
-  void back_key() {
-    injected::key(SDLK_ESCAPE, true);
-    injected::key(SDLK_ESCAPE, false);
-    frames(2);
   }
   Vec2 centre_of(const char* path) {
     platform::SceneObject* o = engine.find(path);
@@ -186,25 +182,6 @@ TEST_F(ShellModal, ThePopupOverTheInHouseAdTakesTheClickAndTheAdStaysUp) {
   EXPECT_TRUE(game_button_answers());
 }
 
-// The back key walks down the stack one view per press: the ad view, then the popup, then the
-// game's in-house ad; the game never sees the presses that closed the views above it.
-TEST_F(ShellModal, TheBackKeyClosesOneViewAtATimeFromTheTop) {
-  show_in_house_ad();
-  show_rate_us();
-  ads().show_interstitial();
-  frames(1);
-  back_key();
-  EXPECT_FALSE(ads().is_showing());
-  EXPECT_TRUE(popups().is_open());
-  EXPECT_TRUE(in_house_ad_up());
-  back_key();
-  EXPECT_FALSE(popups().is_open());
-  EXPECT_EQ(answers, std::vector<platform::PopupAnswer>{platform::PopupAnswer::CLOSED});
-  EXPECT_TRUE(in_house_ad_up());
-  back_key();
-  EXPECT_FALSE(in_house_ad_up());
-}
-
 // On a touch screen: a finger on the game's button under the in-house ad does nothing, a finger on
 // its X closes it, and a finger on the network ad's close control closes that one.
 TEST_F(ShellModal, FingersFindTheWayOutToo) {
@@ -232,39 +209,6 @@ TEST_F(ShellModal, APressHeldFromBeforeTheAdDoesNotClickUnderIt) {
   mouse_button(centre_of("Canvas/Btn"), false);
   frames(2);
   EXPECT_EQ(probe->counter, before);
-}
-
-// The gameplay scene: the pause dialog asks for an ad, and with no network ad the in-house one
-// comes up over it. The back key then closes only that ad; the next press resumes the level.
-class ShellModalGameplay : public ShellModal {
- protected:
-  std::string scene() override {
-    engine.store().set_int("SelectedLevel", 3);  // a level that opens without a cutscene
-    engine.store().set_int("Show_Ads", 1);       // as the launch leaves it
-    return "MainGamePlay";
-  }
-};
-
-TEST_F(ShellModalGameplay, TheBackKeyClosesTheInHouseAdOverThePauseDialogFirst) {
-  ads().set_interstitial_loaded(false);
-  ads().set_rewarded_loaded(false);
-  engine.instantiate("Big");
-  frames(60);
-  platform::Component* gm = engine.find_live_component("GameManager");
-  ASSERT_NE(gm, nullptr);
-  const platform::FieldInfo* f = gm->type().find_field("PauseDialog");
-  platform::SceneObject* dialog = f && f->object_at ? f->object_at(gm, 0) : nullptr;
-  ASSERT_NE(dialog, nullptr);
-  back_key();
-  ASSERT_TRUE(dialog->active_self());
-  ASSERT_TRUE(in_house_ad_up()) << "the pause dialog's ad did not fall back to the in-house ad";
-  back_key();
-  EXPECT_FALSE(in_house_ad_up());
-  EXPECT_TRUE(dialog->active_self()) << "one press closed the ad and resumed the level too";
-  EXPECT_EQ(engine.time_scale(), 0);
-  back_key();
-  EXPECT_FALSE(dialog->active_self());
-  EXPECT_GT(engine.time_scale(), 0);
 }
 
 }  // namespace

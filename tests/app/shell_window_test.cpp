@@ -15,7 +15,6 @@
 #include "InjectedInput.h"
 #include "app/EngineTestProbe.h"
 #include "app/shell/shell.h"
-#include "app/shell/ui_tree.h"
 #include "platform/assets/animator.h"
 #include "platform/assets/mesh_primitive.h"
 #include "platform/assets/particle_system.h"
@@ -27,6 +26,7 @@
 #include "platform/standins/ad_mediation.h"
 #include "platform/standins/native_popup.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_tree.h"
 #include "torvane_paths.h"
 
 namespace {
@@ -81,7 +81,7 @@ struct Picture {
 // Every active, pressable button with a plain coloured image, sampled just inside its bottom-left
 // corner where no caption is, must show that colour in the picture. Returns how many were checked.
 int expect_buttons_where_their_rectangles_say(const platform::Engine& engine, const Picture& pic) {
-  auto ui = shell::collect_ui(engine, static_cast<float>(pic.w), static_cast<float>(pic.h));
+  auto ui = platform::collect_ui(engine, static_cast<float>(pic.w), static_cast<float>(pic.h));
   int checked = 0;
   for (size_t i = 0; i < ui.size(); ++i) {
     const platform::SceneObject& o = *ui[i].object;
@@ -506,6 +506,7 @@ TEST_F(GameplayWindow, ALevelInProgressShowsItsControls) {
   }
 }
 
+// The keys the window reports as the game's inputs: Escape as the back key, Shift as the run key.
 TEST_F(GameplayWindow, EscapeOpensThePauseDialogAndClosesItAgain) {
   platform::SceneObject* dialog = field("PauseDialog");
   ASSERT_NE(dialog, nullptr);

@@ -131,3 +131,38 @@ TEST(ThirdPersonController, WalksOutOfASolidItWasPlacedIn) {
 }
 
 }  // namespace
+
+// [SECTION] The run key ---------------------------------------------------------------------------
+
+// The run key works the run button as a finger would: a press while the button cannot be pressed
+// is ignored until the key goes down again, and letting go releases only a press it made.
+TEST(RunKey, PressesTheRunButtonOnlyWhileItCanBePressed) {
+  Walker w;
+  SceneObject* run = w.e.create_object("RunButton");
+  auto* button = run->add_component<Button>();
+  auto* events = run->add_component<PointerEvents>();
+  w.move->runButton = button;
+  int downs = 0, ups = 0;
+  events->onPointerDown.add_listener([&] { ++downs; });
+  events->onPointerUp.add_listener([&] { ++ups; });
+  auto key = [&](bool held) {
+    w.e.input().run_held = held;
+    w.e.step(1.0 / 60);
+  };
+
+  button->interactable = false;
+  key(true);
+  button->interactable = true;
+  key(true);  // still the same press
+  EXPECT_EQ(downs, 0);
+  key(false);
+  EXPECT_EQ(ups, 0);
+  key(true);
+  EXPECT_EQ(downs, 1);
+  EXPECT_TRUE(events->is_pressed());
+  key(true);
+  EXPECT_EQ(downs, 1);
+  key(false);
+  EXPECT_EQ(ups, 1);
+  EXPECT_FALSE(events->is_pressed());
+}

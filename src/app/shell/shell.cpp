@@ -26,40 +26,38 @@
 #include <set>
 #include <thread>
 
-#include "app/shell/imgui_gui_backend.h"
+#include "app/render/gl_api.h"
+#include "app/render/imgui_gui_backend.h"
+#include "app/render/minimap.h"
+#include "app/render/pointer_router.h"
+#include "app/render/scene_renderer.h"
+#include "app/render/service_overlays.h"
+#include "app/render/texture_cache.h"
+#include "app/render/touch_tracker.h"
+#include "app/render/ui_painter.h"
 #include "app/shell/keyboard_input.h"
-#include "app/shell/pointer_router.h"
-#include "app/shell/render/gl_api.h"
-#include "app/shell/render/minimap.h"
-#include "app/shell/render/scene_renderer.h"
-#include "app/shell/render/texture_cache.h"
-#include "app/shell/render/ui_painter.h"
-#include "app/shell/service_overlays.h"
 #include "app/shell/sound_system.h"
-#include "app/shell/touch_tracker.h"
-#include "app/shell/ui_tree.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
-#include "platform/physics/third_person_controller.h"
 #include "platform/services/device.h"
 #include "platform/standins/local_notifications.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/ui_tree.h"
 
 namespace shell {
 namespace {
 
+using namespace render;
+using platform::collect_ui;
+using platform::ui_hit;
+using platform::UiWidget;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr float kFontSizes[] = {18, 30, 52};
 // Latin with its supplements, general punctuation, currency signs and arrows.
 constexpr ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF, 0};
-#if defined(TORVANE_GLES)
-constexpr const char* kImGuiGlsl = "#version 300 es";
-#else
-constexpr const char* kImGuiGlsl = "#version 330 core";
-#endif
 
 int mouse_index(Uint8 sdl_button) {
   switch (sdl_button) {
@@ -118,6 +116,7 @@ struct DesktopShell::Impl {
   bool mouse_held[3] = {}, mouse_down[3] = {}, mouse_up[3] = {};
   float mouse_dx = 0, mouse_dy = 0, wheel = 0;
   std::set<std::string> keys_down;
+  bool back_pressed = false;
   bool quit = false;
   // The pointer ImGui sees (points): the mouse, or a finger on a touch screen. This ImGui's SDL
   // backend polls SDL's own mouse state, which events that did not come from the system (touch
@@ -163,9 +162,7 @@ struct DesktopShell::Impl {
   void handle_event(const SDL_Event& e, bool modal);
   void fill_input(double dt, bool modal);
   void apply_screen_settings();
-  void handle_escape();
   void toggle_fullscreen();
-  void run_control(bool down);
   void draw_minimap_overlay();
   void draw_stats_overlay();
   void read_pixels();
@@ -220,7 +217,7 @@ bool DesktopShell::Impl::open(std::string& error) {
   ImGui::StyleColorsDark();
   load_fonts();
   imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(window, gl);
-  imgui_gl = ImGui_ImplOpenGL3_Init(kImGuiGlsl);
+  imgui_gl = ImGui_ImplOpenGL3_Init(glsl_version());
   if (!imgui_sdl || !imgui_gl) {
     error = "Dear ImGui backends failed to start";
     return false;
@@ -378,24 +375,14 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       if (e.key.keysym.sym == SDLK_F11 ||
           ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
         toggle_fullscreen();
-      if (e.key.keysym.sym == SDLK_ESCAPE && modal) {
-        // The back key closes the view on top and nothing else: the game never sees this press.
-        ServiceOverlays::dismiss_top(engine);
-        break;
-      }
       keys_down.insert(name);
-      if (e.key.keysym.sym == SDLK_ESCAPE) handle_escape();
-      if (e.key.keysym.sym == SDLK_LSHIFT || e.key.keysym.sym == SDLK_RSHIFT) run_control(true);
+      // Escape is the back key; what it closes or opens is the game's to decide.
+      if (e.key.keysym.sym == SDLK_ESCAPE) back_pressed = true;
       break;
     }
-    case SDL_KEYUP: {
-      std::string name = key_name(e.key.keysym.sym);
-      keyboard.key_up(name);
-      if ((e.key.keysym.sym == SDLK_LSHIFT || e.key.keysym.sym == SDLK_RSHIFT) && !keyboard.is_held("left shift") &&
-          !keyboard.is_held("right shift"))
-        run_control(false);
+    case SDL_KEYUP:
+      keyboard.key_up(key_name(e.key.keysym.sym));
       break;
-    }
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       mouse = to_pixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
@@ -484,6 +471,9 @@ void DesktopShell::Impl::fill_input(double dt, bool modal) {
   for (const std::string& k : keyboard.held()) in.keys_held[k] = true;
   in.keys_down.clear();
   for (const std::string& k : keys_down) in.keys_down[k] = true;
+  in.back_pressed = back_pressed;
+  back_pressed = false;
+  in.run_held = keyboard.is_held("left shift") || keyboard.is_held("right shift");
   in.touches = touches.next_frame();
   in.pointer_over_ui.clear();
   const bool mouse_taken = modal || gui.is_mouse_over_button();
@@ -513,53 +503,6 @@ void DesktopShell::Impl::apply_screen_settings() {
     else
       SDL_EnableScreenSaver();
   }
-}
-
-// Escape is the phone's back key: it opens the pause dialog while a level runs, and closes it
-// again. Won, lost and cutscene states (time stopped, or no pause button on screen) are left alone.
-void DesktopShell::Impl::handle_escape() {
-  platform::Component* gm = engine.find_live_component("GameManager");
-  if (!gm) return;
-  const platform::TypeInfo& type = gm->type();
-  auto field_object = [&](const char* name) -> platform::SceneObject* {
-    const platform::FieldInfo* f = type.find_field(name);
-    return f && f->object_at ? f->object_at(gm, 0) : nullptr;
-  };
-  std::string error;
-  // Something the game drew over the dialog or the pause button (the in-house ad) takes this
-  // press itself; the level underneath is not paused or resumed behind it.
-  platform::SceneObject* dialog = field_object("PauseDialog");
-  if (dialog && dialog->active_self() && ui_is_covered(ui, *dialog)) return;
-  if (dialog && dialog->active_self()) {
-    if (type.find_op("ResumeButton") && !platform::call_op(gm, "ResumeButton", {}, &error))
-      engine.log().error("shell: escape: " + error);
-    return;
-  }
-  if (engine.time_scale() == 0) return;
-  platform::SceneObject* pause = field_object("pausebtn");
-  if (pause && (!pause->active_in_hierarchy() || ui_is_covered(ui, *pause))) return;
-  if (type.find_op("PauseButton") && !platform::call_op(gm, "PauseButton", {}, &error))
-    engine.log().error("shell: escape: " + error);
-}
-
-// Shift works the run control as a finger on it would: press and release where it listens for
-// them, or a click where it only takes clicks.
-void DesktopShell::Impl::run_control(bool down) {
-  auto* controller = engine.find_object_of_type<platform::ThirdPersonController>();
-  if (!controller) return;
-  platform::Button* button = controller->runButton.get();
-  if (!button) return;
-  platform::SceneObject* o = button->object();
-  auto* events = o->get_component<platform::PointerEvents>();
-  if (!down) {
-    if (events && events->is_pressed()) events->release();
-    return;
-  }
-  if (!button->interactable || !o->active_in_hierarchy()) return;
-  if (events)
-    events->press();
-  else
-    button->click();
 }
 
 // [SECTION] Drawing ------------------------------------------------------------------------------

@@ -26,6 +26,11 @@ namespace platform {
 namespace {
 Engine* g_current = nullptr;
 
+std::vector<std::string>& resident_types() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 void null_out(std::vector<Behaviour*>& list, Behaviour* b) {
   std::replace(list.begin(), list.end(), b, static_cast<Behaviour*>(nullptr));
 }
@@ -55,6 +60,24 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
     } else {
       log_.error(err.empty() ? build_path + ": expected {\"scenes\": [names]}" : err);
     }
+  }
+  create_residents();
+}
+
+bool Engine::add_resident_type(const std::string& type_name) {
+  resident_types().push_back(type_name);
+  return true;
+}
+
+void Engine::create_residents() {
+  if (resident_types().empty()) return;
+  SceneObject* o = create_object("Resident");
+  dont_destroy_on_load(o);
+  for (const std::string& name : resident_types()) {
+    if (const TypeInfo* type = TypeRegistry::find(name))
+      o->add_component(*type);
+    else
+      log_.error("resident behaviour " + name + ": no such type is registered");
   }
 }
 

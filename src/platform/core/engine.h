@@ -187,6 +187,11 @@ class Engine {
   }
   // Roots of the active scene, then the survivors.
   std::vector<SceneObject*> roots() const;
+
+  // Behaviour types the game keeps in every scene without scene data (the back key's answer).
+  // Registered during static initialisation, next to the type's TORVANE_REGISTER; every engine
+  // then carries one of each on a surviving object named "Resident", made when the engine is.
+  static bool add_resident_type(const std::string& type_name);
   size_t object_count() const { return objects_.size(); }
 
   // [SECTION] Scenes --------------------------------------------------------------------------
@@ -278,6 +283,7 @@ class Engine {
   std::shared_ptr<Device> own_device_;  // on a temporary folder of its own, removed with it
   void poll_services();                 // once a frame, before starts
   void release_own_services();
+  void create_residents();
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 
   double time_ = 0, unscaled_time_ = 0, delta_time_ = 0, unscaled_delta_time_ = 0, accumulator_ = 0;

@@ -26,6 +26,8 @@ bool Input::is_pointer_over_ui(int pointer_id) const {
 void Input::end_frame() {
   for (int i = 0; i < 3; ++i) mouse_down[i] = mouse_up[i] = false;
   keys_down.clear();
+  back_pressed = false;
+  run_was_held_ = run_held;
 }
 
 }  // namespace platform

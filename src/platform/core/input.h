@@ -30,6 +30,13 @@ class Input {
   std::map<std::string, bool> keys_down;
   // The host's answer to "is this pointer over a UI widget that takes touches?"; -1 = the mouse.
   std::map<int, bool> pointer_over_ui;
+  // The back key went down this frame (Escape on a desktop, the phone's back gesture). Hosts only
+  // report it; one behaviour of the game decides what it closes or opens.
+  bool back_pressed = false;
+  // The run key is held (Shift on a keyboard); the movement controller works its run control with it.
+  bool run_held = false;
+  bool run_pressed() const { return run_held && !run_was_held_; }
+  bool run_released() const { return !run_held && run_was_held_; }
 
   float get_axis(const std::string& name) const;
   bool get_mouse_button(int b) const { return b >= 0 && b < 3 && mouse_held[b]; }
@@ -52,6 +59,9 @@ class Input {
 
   // Clears the per-frame edges; called by the engine at the end of a frame.
   void end_frame();
+
+ private:
+  bool run_was_held_ = false;  // at the end of the last frame
 };
 
 }  // namespace platform

@@ -41,6 +41,32 @@ bool ThirdPersonController::is_running() const {
   return !runButton || (runButton->interactable && runButton->is_active_and_enabled());
 }
 
+void ThirdPersonController::update() {
+  const Input& in = engine().input();
+  if (in.run_pressed())
+    press_run_button();
+  else if (in.run_released())
+    release_run_button();
+}
+
+// Pressed and released where the button listens for them, or clicked where it only takes clicks;
+// a button that cannot be pressed now ignores the key until it is pressed again.
+void ThirdPersonController::press_run_button() {
+  Button* button = runButton.get();
+  if (!button || !button->interactable || !button->object()->active_in_hierarchy()) return;
+  if (auto* events = button->object()->get_component<PointerEvents>())
+    events->press();
+  else
+    button->click();
+}
+
+void ThirdPersonController::release_run_button() {
+  Button* button = runButton.get();
+  if (!button) return;
+  auto* events = button->object()->get_component<PointerEvents>();
+  if (events && events->is_pressed()) events->release();
+}
+
 void ThirdPersonController::fixed_update() {
   Vec2 in = input_direction();
   float amount = std::sqrt(in.x * in.x + in.y * in.y);

@@ -2,6 +2,7 @@
 // "Vertical" axes) on the physics step, and stands still while the game has the controls off.
 // Input is relative to the view: forward walks away from the active camera. The player's box
 // collider sweeps against solid colliders and slides along them; it turns to face where it walks.
+// The run key (Input::run_held) works the run button as a finger on it would.
 #pragma once
 #include <string>
 
@@ -32,7 +33,12 @@ class ThirdPersonController : public Behaviour {
   // Moves the player by `delta`, stopping at solids and sliding along them.
   void move(Vec3 delta);
 
+  void update() override;
   void fixed_update() override;
+
+ private:
+  void press_run_button();
+  void release_run_button();
 };
 
 }  // namespace platform

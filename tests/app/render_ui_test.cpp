@@ -1,0 +1,195 @@
+// The canvas UI as the shell sees it: drawing order, the raycast under a pointer, and pointer
+// presses and releases turned into clicks, pointer events and slider drags.
+#include <gtest/gtest.h>
+
+#include "app/render/pointer_router.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_tree.h"
+
+namespace {
+
+using platform::SceneObject;
+using platform::Vec2;
+
+class UiTest : public ::testing::Test {
+ protected:
+  SceneObject* canvas(const char* name, int order) {
+    SceneObject* o = engine.create_object(name);
+    o->add_component<platform::Canvas>()->sortingOrder = order;
+    return o;
+  }
+  // A widget at x, y (pixels from the bottom left of a 1280 x 720 screen), w x h.
+  SceneObject* widget(const char* name, SceneObject* parent, float x, float y, float w, float h) {
+    SceneObject* o = engine.create_object(name, parent);
+    auto* rt = o->add_component<platform::RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->offsetMin = {x, y};
+    rt->offsetMax = {x + w, y + h};
+    // A child's rectangle is relative to its parent's corner.
+    if (auto* prt = parent ? parent->get_component<platform::RectTransform>() : nullptr) {
+      rt->offsetMin = rt->offsetMin - prt->offsetMin;
+      rt->offsetMax = rt->offsetMax - prt->offsetMin;
+    }
+    return o;
+  }
+  platform::Button* button(SceneObject* o, int* clicks) {
+    o->add_component<platform::Image>();
+    auto* b = o->add_component<platform::Button>();
+    b->onClick.add_listener([clicks] { ++*clicks; });
+    return b;
+  }
+  std::vector<platform::UiWidget> layout() { return platform::collect_ui(engine, 1280, 720); }
+  std::vector<std::string> names(const std::vector<platform::UiWidget>& ui) {
+    std::vector<std::string> out;
+    for (auto& w : ui) out.push_back(w.object->name());
+    return out;
+  }
+  const char* hit_name(Vec2 p) {
+    auto ui = layout();
+    int i = platform::ui_hit(ui, p);
+    return i < 0 ? "" : ui[static_cast<size_t>(i)].object->name().c_str();
+  }
+
+  platform::Engine engine;
+};
+
+TEST_F(UiTest, CanvasesDrawBySortingOrderAndParentsBeforeChildren) {
+  SceneObject* front = canvas("Front", 5);
+  SceneObject* a = widget("A", front, 0, 0, 100, 100);
+  widget("A1", a, 10, 10, 20, 20);
+  widget("Gone", front, 0, 0, 10, 10)->set_active(false);
+  SceneObject* back = canvas("Back", -1);
+  widget("B", back, 0, 0, 100, 100);
+  SceneObject* off = canvas("Off", 9);
+  off->get_component<platform::Canvas>()->set_enabled(false);
+  widget("C", off, 0, 0, 100, 100);
+  EXPECT_EQ(names(layout()), (std::vector<std::string>{"B", "A", "A1"}));
+}
+
+TEST_F(UiTest, TheRaycastFindsTheTopmostWidgetThatTakesPointers) {
+  SceneObject* low = canvas("Low", 0);
+  SceneObject* high = canvas("High", 1);  // created later but on top by its order
+  widget("Panel", low, 0, 0, 400, 400)->add_component<platform::Image>();
+  int clicks = 0;
+  button(widget("Btn", high, 100, 100, 100, 50), &clicks);
+  widget("Glass", high, 0, 0, 400, 400)->add_component<platform::Image>()->raycastTarget = false;
+  widget("Hidden", high, 0, 0, 400, 400)->add_component<platform::Image>()->set_enabled(false);
+  widget("Label", high, 0, 0, 400, 400)->add_component<platform::Text>();
+  EXPECT_STREQ(hit_name({150, 120}), "Btn");
+  EXPECT_STREQ(hit_name({300, 300}), "Panel");
+  EXPECT_STREQ(hit_name({900, 600}), "");
+}
+
+TEST_F(UiTest, AButtonWithNoImageStillTakesPointers) {
+  SceneObject* c = canvas("C", 0);
+  widget("Bare", c, 0, 0, 100, 100)->add_component<platform::Button>();
+  EXPECT_STREQ(hit_name({50, 50}), "Bare");
+}
+
+class PointerRouterTest : public UiTest {
+ protected:
+  void SetUp() override {
+    SceneObject* c = canvas("Canvas", 0);
+    ok = button(widget("Ok", c, 100, 100, 200, 60), &clicks);
+    other = button(widget("Other", c, 400, 100, 200, 60), &other_clicks);
+    // An icon inside the button: a press on it belongs to the button.
+    widget("Icon", ok->object(), 110, 110, 30, 30)->add_component<platform::Image>();
+    SceneObject* hold = widget("Hold", c, 800, 100, 100, 100);
+    hold->add_component<platform::Image>();
+    events = hold->add_component<platform::PointerEvents>();
+    events->onPointerDown.add_listener([this] { ++downs; });
+    events->onPointerUp.add_listener([this] { ++ups; });
+    SceneObject* s = widget("Volume", c, 100, 400, 400, 30);
+    s->add_component<platform::Image>();
+    slider = s->add_component<platform::Slider>();
+    ui = layout();
+  }
+  render::PointerRouter router;
+  std::vector<platform::UiWidget> ui;
+  platform::Button* ok = nullptr;
+  platform::Button* other = nullptr;
+  platform::PointerEvents* events = nullptr;
+  platform::Slider* slider = nullptr;
+  int clicks = 0, other_clicks = 0, downs = 0, ups = 0;
+};
+
+TEST_F(PointerRouterTest, AClickNeedsTheReleaseOnThePressedButton) {
+  router.down(render::kMousePointer, {150, 120}, ui);
+  EXPECT_TRUE(router.is_pressed(ok));
+  router.up(render::kMousePointer, {160, 125}, ui);
+  EXPECT_EQ(clicks, 1);
+
+  // Pressed on one button, released on another: neither clicks.
+  router.down(render::kMousePointer, {150, 120}, ui);
+  router.up(render::kMousePointer, {450, 120}, ui);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(other_clicks, 0);
+
+  // Released over nothing after pressing the scene: nothing either.
+  router.down(render::kMousePointer, {1000, 600}, ui);
+  router.up(render::kMousePointer, {150, 120}, ui);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PointerRouterTest, DraggingOffAndBackStillClicksAndThePressedLookFollows) {
+  router.down(0, {150, 120}, ui);
+  router.move(0, {700, 600}, ui);
+  EXPECT_FALSE(router.is_pressed(ok));
+  router.move(0, {120, 130}, ui);  // onto the icon inside the button
+  EXPECT_TRUE(router.is_pressed(ok));
+  router.up(0, {120, 130}, ui);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PointerRouterTest, AButtonThatCannotBePressedDoesNotClick) {
+  ok->interactable = false;
+  router.down(render::kMousePointer, {150, 120}, ui);
+  router.up(render::kMousePointer, {150, 120}, ui);
+  EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(PointerRouterTest, PointerUpFollowsEveryPointerDownWhereverTheFingerLifts) {
+  router.down(1, {850, 150}, ui);
+  EXPECT_EQ(downs, 1);
+  EXPECT_TRUE(events->is_pressed());
+  // Another finger taps a button meanwhile: the hold is not disturbed.
+  router.down(2, {150, 120}, ui);
+  router.up(2, {150, 120}, ui);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(events->is_pressed());
+  router.up(1, {10, 700}, ui);
+  EXPECT_EQ(ups, 1);
+  EXPECT_FALSE(events->is_pressed());
+}
+
+TEST_F(PointerRouterTest, CancelReleasesHeldWidgetsWithoutClicking) {
+  router.down(1, {850, 150}, ui);
+  router.down(render::kMousePointer, {150, 120}, ui);
+  router.cancel_all();
+  EXPECT_EQ(ups, 1);
+  router.up(render::kMousePointer, {150, 120}, ui);
+  EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(PointerRouterTest, InteractableSlidersFollowTheDrag) {
+  slider->minValue = 0;
+  slider->maxValue = 10;
+  router.down(render::kMousePointer, {200, 410}, ui);
+  EXPECT_NEAR(slider->value(), 2.5f, 1e-4f);
+  router.move(render::kMousePointer, {900, 410}, ui);  // past the end: clamped
+  EXPECT_NEAR(slider->value(), 10.0f, 1e-4f);
+  router.up(render::kMousePointer, {900, 410}, ui);
+  slider->interactable = false;
+  router.down(render::kMousePointer, {100, 410}, ui);
+  EXPECT_NEAR(slider->value(), 10.0f, 1e-4f);
+}
+
+TEST_F(PointerRouterTest, HoverIsTheButtonUnderTheMouse) {
+  router.set_hover({120, 130}, ui);
+  EXPECT_EQ(router.hovered(), ok);
+  router.set_hover({850, 150}, ui);
+  EXPECT_EQ(router.hovered(), nullptr);
+}
+
+}  // namespace
