@@ -39,12 +39,14 @@ TEST(ClipKindFor, ScenesClipNamesFindTheirSound) {
   for (Case c :
        {Case{"SprayClip", ClipKind::Spray}, Case{"WeldingClip", ClipKind::Weld}, Case{"ScrewClip", ClipKind::Screw},
         Case{"LiftClip", ClipKind::Lift}, Case{"ButtonClick", ClipKind::Click}, Case{"click", ClipKind::Click},
-        Case{"Theme", std::nullopt}, Case{"", std::nullopt}})
+        Case{"Footstep", ClipKind::Footstep}, Case{"DoorClip", ClipKind::Door}, Case{"BonnetShut", ClipKind::Door},
+        Case{"PartClunk", ClipKind::Clunk}, Case{"Cash", ClipKind::Cash}, Case{"WinJingle", ClipKind::Win},
+        Case{"LoseSting", ClipKind::Lose}, Case{"Theme", std::nullopt}, Case{"", std::nullopt}})
     EXPECT_EQ(shell::clip_kind_for(c.name), c.kind) << c.name;
 }
 
 TEST(SynthesizeClip, EveryClipIsAudibleBoundedAndStartsAndEndsQuiet) {
-  for (ClipKind k : {ClipKind::Spray, ClipKind::Weld, ClipKind::Screw, ClipKind::Lift, ClipKind::Click}) {
+  for (ClipKind k : shell::kAllClipKinds) {
     std::vector<float> s = shell::synthesize_clip(k, kRate);
     ASSERT_GT(s.size(), static_cast<size_t>(kRate / 50)) << static_cast<int>(k);
     EXPECT_GT(peak(s), 0.2f);
@@ -179,6 +181,16 @@ TEST_F(SoundSystemTest, ADestroyedSourceStopsSounding) {
   pump();
   EXPECT_FALSE(sound.mixer().is_source_sounding(id));
   EXPECT_EQ(sound.mixer().voice_count(), 0u);
+}
+
+TEST_F(SoundSystemTest, EveryButtonClicksOnceEvenWhenItsScreenPlaysAClickToo) {
+  engine.events().record("button click", {{"object", "Canvas/Play"}});
+  source->PlayOneShot("ButtonClick");  // a screen's own click for the same press
+  pump();
+  EXPECT_EQ(sound.mixer().voice_count(), 1u);
+  std::vector<float> out(2000);
+  sound.mixer().mix(out.data(), out.size(), 1);
+  EXPECT_GT(peak(out), 0.01f);  // the rest of it, after the frame the pump already mixed
 }
 
 TEST_F(SoundSystemTest, SpokenLinesArePlayedThroughTheMixer) {

@@ -182,8 +182,9 @@ TEST_F(GameplayTest, SceneBindsEveryObjectTheLevelsNeed) {
 }
 
 void ExpectDrawable(const SceneObject& o) {
-  // A sound on its own (the level's music) is heard, not seen.
-  const bool only_sound = o.get_component<platform::AudioSource>() && o.children().empty() && o.name() == "Music";
+  // Sounds on their own (the level's music and cues) are heard, not seen.
+  const bool only_sound = o.get_component<platform::AudioSource>() && o.children().empty() &&
+                          (o.name() == "Music" || o.name() == "Sounds");
   EXPECT_TRUE(o.get_component<platform::MeshPrimitive>() || o.get_component<platform::RectTransform>() || only_sound)
       << o.path() << " has nothing to draw";
   for (const SceneObject* c : o.children()) ExpectDrawable(*c);

@@ -13,8 +13,7 @@
 namespace shell {
 
 AudioMixer::AudioMixer(int sample_rate, std::string song_dir) : rate_(sample_rate), song_dir_(std::move(song_dir)) {
-  for (ClipKind k : {ClipKind::Spray, ClipKind::Weld, ClipKind::Screw, ClipKind::Lift, ClipKind::Click})
-    clips_[k] = std::make_shared<const std::vector<float>>(synthesize_clip(k, rate_));
+  for (ClipKind k : kAllClipKinds) clips_[k] = std::make_shared<const std::vector<float>>(synthesize_clip(k, rate_));
 }
 
 void AudioMixer::set_channel_gain(Channel channel, float gain) {
@@ -108,6 +107,9 @@ bool AudioMixer::play_one_shot(uint64_t source, std::string_view clip_name, floa
   Samples s = clip(clip_name);
   if (!s) return false;
   sources_.try_emplace(source);
+  // The same clip asked for twice before it was heard (a button's own click and the UI's) sounds once.
+  for (const Voice& v : voices_)
+    if (!v.main && v.position == 0 && v.samples == s) return true;
   voices_.push_back({source, s, 0, false, false, volume_scale});
   return true;
 }

@@ -2,9 +2,11 @@
 #include "app/shell/clip_synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace shell {
@@ -134,6 +136,116 @@ std::vector<float> click(int rate) {
   return s;
 }
 
+// A rubber sole on concrete: a low thud and a short scuff, a little different each time it is
+// built (the mixer plays one copy, so the variety is between the walk and the run).
+std::vector<float> footstep(int rate) {
+  const size_t n = static_cast<size_t>(rate) * 18 / 100;
+  std::vector<float> s(n);
+  Noise noise(41);
+  LowPass thud(220, rate), scuff(2400, rate);
+  for (size_t i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(rate);
+    float x = noise.next();
+    float low = thud(x) * 6.0f * std::exp(-t / 0.03f);
+    float grit = (scuff(x) - thud(x)) * std::exp(-t / 0.05f) * 0.6f;
+    s[i] = (low + grit) * edge_envelope(i, n, rate, 0.002f, 0.02f);
+  }
+  normalize(s, 0.35f);
+  return s;
+}
+
+// A car door or bonnet shutting: the latch's click, then the panel's low boom.
+std::vector<float> door(int rate) {
+  const size_t n = static_cast<size_t>(rate) * 45 / 100;
+  std::vector<float> s(n);
+  Noise noise(17);
+  LowPass body(300, rate), latch(5000, rate);
+  for (size_t i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(rate);
+    float x = noise.next();
+    float boom = (body(x) * 5.0f + 0.6f * static_cast<float>(std::sin(kTwoPi * 62.0f * t))) * std::exp(-t / 0.09f);
+    float click = t < 0.012f ? latch(x) * (1 - t / 0.012f) : 0.0f;
+    s[i] = (boom + click) * edge_envelope(i, n, rate, 0.001f, 0.05f);
+  }
+  normalize(s, 0.5f);
+  return s;
+}
+
+// A wheel or a part set in place: a metal knock with a short ring.
+std::vector<float> clunk(int rate) {
+  const size_t n = static_cast<size_t>(rate) * 35 / 100;
+  std::vector<float> s(n);
+  Noise noise(19);
+  LowPass knock(900, rate);
+  for (size_t i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(rate);
+    float ring = 0.35f * static_cast<float>(std::sin(kTwoPi * 523.0f * t) + 0.6 * std::sin(kTwoPi * 1370.0f * t)) *
+                 std::exp(-t / 0.08f);
+    float hit = knock(noise.next()) * 4.0f * std::exp(-t / 0.02f);
+    s[i] = (ring + hit) * edge_envelope(i, n, rate, 0.001f, 0.05f);
+  }
+  normalize(s, 0.45f);
+  return s;
+}
+
+// Two bell tones over a rattle of coins: cash earned.
+std::vector<float> cash(int rate) {
+  const size_t n = static_cast<size_t>(rate) * 7 / 10;
+  std::vector<float> s(n);
+  Noise noise(31);
+  LowPass dull(6000, rate);
+  for (size_t i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(rate);
+    float bell = 0;
+    for (auto [at, f] : {std::pair{0.0f, 1568.0f}, std::pair{0.09f, 2093.0f}})
+      if (t >= at) bell += static_cast<float>(std::sin(kTwoPi * f * (t - at))) * std::exp(-(t - at) / 0.18f);
+    float coins = std::fmod(t * 23.0f, 1.0f) < 0.15f ? dull(noise.next()) * std::exp(-t / 0.25f) : 0.0f;
+    s[i] = (0.6f * bell + 0.5f * coins) * edge_envelope(i, n, rate, 0.002f, 0.08f);
+  }
+  normalize(s, 0.45f);
+  return s;
+}
+
+// Notes of a short tune: frequency, start and length in seconds; a soft square with a bell's decay.
+std::vector<float> tune(int rate, float seconds, std::initializer_list<std::array<float, 3>> notes, float peak) {
+  const size_t n = static_cast<size_t>(static_cast<float>(rate) * seconds);
+  std::vector<float> s(n, 0.0f);
+  LowPass soft(3500, rate);
+  for (size_t i = 0; i < n; ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(rate);
+    float v = 0;
+    for (const auto& [f, at, len] : notes) {
+      if (t < at || t > at + len + 0.3f) continue;
+      float u = t - at;
+      float env =
+          std::min(1.0f, u / 0.01f) * std::exp(-u / (len * 0.8f)) * (u > len ? std::exp(-(u - len) / 0.06f) : 1.0f);
+      float phase = std::fmod(f * u, 1.0f);
+      v += env * ((phase < 0.5f ? 0.5f : -0.5f) + 0.5f * static_cast<float>(std::sin(kTwoPi * f * u)));
+    }
+    s[i] = soft(v) * edge_envelope(i, n, rate, 0.002f, 0.1f);
+  }
+  normalize(s, peak);
+  return s;
+}
+
+// Rising major arpeggio to a held chord.
+std::vector<float> win(int rate) {
+  return tune(rate, 1.6f,
+              {{523.25f, 0.0f, 0.12f},
+               {659.25f, 0.12f, 0.12f},
+               {783.99f, 0.24f, 0.12f},
+               {1046.5f, 0.36f, 0.7f},
+               {659.25f, 0.36f, 0.7f},
+               {783.99f, 0.36f, 0.7f}},
+              0.5f);
+}
+
+// Three falling notes, the last one long and flat.
+std::vector<float> lose(int rate) {
+  return tune(rate, 1.5f,
+              {{392.0f, 0.0f, 0.22f}, {349.23f, 0.25f, 0.22f}, {311.13f, 0.5f, 0.22f}, {293.66f, 0.75f, 0.6f}}, 0.45f);
+}
+
 }  // namespace
 
 std::optional<ClipKind> clip_kind_for(std::string_view clip_name) {
@@ -145,6 +257,12 @@ std::optional<ClipKind> clip_kind_for(std::string_view clip_name) {
   if (has("screw")) return ClipKind::Screw;
   if (has("lift") || has("jack")) return ClipKind::Lift;
   if (has("click") || has("button") || has("tap")) return ClipKind::Click;
+  if (has("footstep") || has("step")) return ClipKind::Footstep;
+  if (has("door") || has("bonnet") || has("bonet") || has("hood")) return ClipKind::Door;
+  if (has("clunk") || has("place") || has("fit")) return ClipKind::Clunk;
+  if (has("cash") || has("coin") || has("money")) return ClipKind::Cash;
+  if (has("win") || has("jingle")) return ClipKind::Win;
+  if (has("lose") || has("fail") || has("sting")) return ClipKind::Lose;
   return std::nullopt;
 }
 
@@ -160,6 +278,18 @@ std::vector<float> synthesize_clip(ClipKind kind, int sample_rate) {
       return lift(sample_rate);
     case ClipKind::Click:
       return click(sample_rate);
+    case ClipKind::Footstep:
+      return footstep(sample_rate);
+    case ClipKind::Door:
+      return door(sample_rate);
+    case ClipKind::Clunk:
+      return clunk(sample_rate);
+    case ClipKind::Cash:
+      return cash(sample_rate);
+    case ClipKind::Win:
+      return win(sample_rate);
+    case ClipKind::Lose:
+      return lose(sample_rate);
   }
   return {};
 }

@@ -1,5 +1,7 @@
 // The game's sound clips, synthesized at start so the game needs no sound files: spray hiss,
-// welding crackle, the ratchet of the screw gun, the lift's hydraulic hum and the UI click.
+// welding crackle, the ratchet of the screw gun, the lift's hydraulic hum, the UI click, a
+// footstep, a door or bonnet shutting, a part set in place, the till of earned cash, and the
+// win jingle and lose sting.
 #pragma once
 #include <optional>
 #include <string_view>
@@ -7,9 +9,15 @@
 
 namespace shell {
 
-enum class ClipKind { Spray, Weld, Screw, Lift, Click };
+enum class ClipKind { Spray, Weld, Screw, Lift, Click, Footstep, Door, Clunk, Cash, Win, Lose };
 
-// The clip a scene's clip name means, by the word in it ("SprayClip", "weld", "ButtonClick");
+// Every kind, for building and checking them all.
+inline constexpr ClipKind kAllClipKinds[] = {ClipKind::Spray, ClipKind::Weld,     ClipKind::Screw, ClipKind::Lift,
+                                             ClipKind::Click, ClipKind::Footstep, ClipKind::Door,  ClipKind::Clunk,
+                                             ClipKind::Cash,  ClipKind::Win,      ClipKind::Lose};
+
+// The clip a scene's clip name means, by the word in it ("SprayClip", "weld", "ButtonClick",
+// "Footstep", "DoorClip", "PartClunk", "Cash", "WinJingle", "LoseSting");
 // nullopt for names that match none.
 std::optional<ClipKind> clip_kind_for(std::string_view clip_name);
 

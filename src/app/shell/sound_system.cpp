@@ -72,6 +72,11 @@ platform::AudioSource* SoundSystem::resolve(platform::Engine& engine, const std:
 }
 
 void SoundSystem::handle(platform::Engine& engine, const platform::Event& event) {
+  // Every button clicks, whatever screen it is on.
+  if (event.kind == "button click") {
+    mixer_.play_one_shot(kUiSource, "click");
+    return;
+  }
   if (event.kind != "audio") return;
   if (!song_dir_set_) {
     mixer_.set_song_dir(engine.asset_dir() + "/music");
@@ -133,7 +138,7 @@ void SoundSystem::update(platform::Engine& engine, double dt) {
       it = sources_.erase(it);
     }
   }
-  mixer_.drop_sources([&](uint64_t id) { return sources_.count(id) != 0; });
+  mixer_.drop_sources([&](uint64_t id) { return id == kUiSource || sources_.count(id) != 0; });
 
   const float master = std::clamp(engine.listener_volume(), 0.0f, 1.0f);
   size_t frames = 0;

@@ -25,6 +25,8 @@ namespace shell {
 class SoundSystem {
  public:
   static constexpr int kSampleRate = 48000;
+  // The mixer source of the buttons' clicks, which belong to no scene source.
+  static constexpr uint64_t kUiSource = ~uint64_t{0};
 
   SoundSystem();
   ~SoundSystem();

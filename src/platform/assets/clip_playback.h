@@ -16,6 +16,8 @@ class ClipPlayback {
   void evaluate(const Model& model, double now, Pose& out);
 
   const AnimationClip* clip() const { return current_.clip; }
+  // Seconds of the current clip played by `now`, counting every loop.
+  double clip_elapsed(double now) const { return now > current_.start ? (now - current_.start) * current_.rate : 0.0; }
   bool is_fading(double now) const { return fade_ > 0 && now < fade_start_ + fade_; }
   // A clip that does not loop has reached its end.
   bool is_over(double now) const;

@@ -131,6 +131,12 @@ void MeshRenderer::joint_matrices(int node_index, std::vector<Mat4>& out) const 
   loaded_->joint_matrices(loaded_->nodes[static_cast<size_t>(node_index)].skin, mats_, out);
 }
 
+ClipTime MeshRenderer::clip_time(double now) const {
+  const AnimationClip* c = playback_.clip();
+  if (!c) return {};
+  return {playback_.clip_elapsed(now), c->duration};
+}
+
 std::string MeshRenderer::current_clip() const {
   return playback_.clip() ? playback_.clip()->name : std::string();
 }

@@ -37,6 +37,13 @@ namespace platform {
 
 class Animator;
 
+// Where the clip showing is: seconds of it played so far, every loop counted, and its length
+// (0 for none).
+struct ClipTime {
+  double elapsed = 0;
+  float duration = 0;
+};
+
 class MeshRenderer : public Component {
   TORVANE_TYPE(MeshRenderer)
  public:
@@ -72,6 +79,7 @@ class MeshRenderer : public Component {
   const Animator* find_animator() const;
   // The clip showing, for dumps and tests; empty for the rest pose.
   std::string current_clip() const;
+  ClipTime clip_time(double now) const;
 
  protected:
   // Picks the clip for this frame and tells the playback.
