@@ -5,6 +5,7 @@
 #include "analytics/GoogleAnalytics.h"
 #include "frontend/SettingsKeys.h"
 #include "platform/assets/mesh_primitive.h"
+#include "platform/assets/mesh_renderer.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/services/device.h"
@@ -176,6 +177,8 @@ platform::SceneObject* element(const std::vector<platform::Ref<platform::SceneOb
 void set_mesh_enabled(platform::SceneObject* o, bool enabled) {
   if (!o) return;
   if (auto* m = o->get_component<platform::MeshPrimitive>()) m->set_enabled(enabled);
+  // With a model the renderer draws the tyre and the primitive is only its stand-in.
+  if (auto* r = o->get_component<platform::MeshRenderer>()) r->set_enabled(enabled);
 }
 
 platform::SceneObject* child_at(platform::SceneObject* root, std::initializer_list<size_t> path) {

@@ -156,13 +156,12 @@ INSTANTIATE_TEST_SUITE_P(Assets, PersonModel,
                          });
 
 // Rigid parts open through clips named as their Animator states are.
-TEST(PartModels, DoorsBonnetsAndLiftsCarryTheirClips) {
+TEST(PartModels, DoorsAndBonnetsCarryTheirClips) {
   struct Case {
     const char* file;
     const char* clip;
   };
-  for (const Case& c : {Case{"parts.glb", "DoorOpen"}, Case{"parts.glb", "OpenBonet"}, Case{"parts.glb", "Open"},
-                        Case{"workshop.glb", "LiftUp"}}) {
+  for (const Case& c : {Case{"parts.glb", "DoorOpen"}, Case{"parts.glb", "OpenBonet"}, Case{"parts.glb", "Open"}}) {
     std::string error;
     const Model* m = load(c.file, error);
     ASSERT_NE(m, nullptr) << error;
@@ -181,7 +180,7 @@ platform::Vec3 after_clip(const Model& m, const char* root, const char* part, co
 }
 
 // The opening clips move the parts the way they open on the car (front at -z, the CarDoor on -x).
-TEST(PartModels, BonnetLiftsItsFrontEdgeDoorSwingsOutLiftArmsRise) {
+TEST(PartModels, BonnetLiftsItsFrontEdgeDoorSwingsOut) {
   std::string error;
   const Model* parts = load("parts.glb", error);
   ASSERT_NE(parts, nullptr) << error;
@@ -191,10 +190,6 @@ TEST(PartModels, BonnetLiftsItsFrontEdgeDoorSwingsOutLiftArmsRise) {
   }
   platform::Vec3 rear = after_clip(*parts, "Door", "DoorPanel", "DoorOpen", {0, 0, 0.55f});
   EXPECT_LT(rear.x, -0.5f) << "the door's rear edge should swing out to -x";
-  const Model* shop = load("workshop.glb", error);
-  ASSERT_NE(shop, nullptr) << error;
-  platform::Vec3 arms = after_clip(*shop, "PostLeft", "PostLeftArms", "LiftUp", {0, 0, 0});
-  EXPECT_GT(arms.y, 0.0f) << "the arms should end high on the post";
 }
 
 }  // namespace

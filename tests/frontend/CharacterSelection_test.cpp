@@ -2,6 +2,9 @@
 // the confirmed choice carried into the gameplay scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "FrontendFixture.h"
 #include "frontend/SettingsKeys.h"
 #include "platform/assets/mesh_primitive.h"
@@ -121,4 +124,22 @@ TEST_F(CharacterScreen, ShowsEachMechanicAsTheLevelDrawsIt) {
   Open("MainGamePlay");
   EXPECT_EQ(shown[0], look(Obj("Player/Mechanic1")));
   EXPECT_EQ(shown[1], look(Obj("Player/Mechanic2")));
+}
+
+// The mechanic on show stands idle on a stand that keeps turning, whichever one is shown; in
+// the screen's own time, not frozen.
+TEST_F(CharacterScreen, TheMechanicOnShowIdlesAndTurns) {
+  Open("CharacterSelection");
+  for (int shown = 0; shown < 2; ++shown) {
+    if (shown == 1) ShowSecond();
+    platform::SceneObject* m = Obj(shown == 0 ? "Characters/Mechanic1" : "Characters/Mechanic2");
+    auto* body = m->get_component<platform::SkinnedMeshRenderer>();
+    ASSERT_NE(body, nullptr);
+    const platform::Vec3 facing = m->forward();
+    Seconds(1.5);
+    body->node_matrices(engine.time());
+    EXPECT_EQ(body->current_clip(), "Idle") << m->path();
+    const float turned = std::acos(std::clamp(facing.x * m->forward().x + facing.z * m->forward().z, -1.0f, 1.0f));
+    EXPECT_GT(turned * 57.3f, 15.0f) << m->path() << " should have turned on its stand";
+  }
 }

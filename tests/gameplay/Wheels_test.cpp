@@ -1,5 +1,8 @@
 // Car motion, the lift and the wheel jobs of levels 0, 2 and 9.
 #include "GameplayFixture.h"
+#include "platform/assets/animator.h"
+#include "platform/assets/mesh_primitive.h"
+#include "platform/assets/mesh_renderer.h"
 
 namespace {
 
@@ -53,6 +56,51 @@ TEST_P(CarMotion, MovesAFixedDistancePerPhysicsStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, CarMotion, ::testing::ValuesIn(kMotionCases));
+
+struct HoldCase {
+  int level;
+  const char* rider;   // rides with the car: the jack's ram or a lift's arms
+  const char* anchor;  // stays on the floor under it: the jack or the lift post
+};
+
+const HoldCase kHoldCases[] = {
+    {0, "LevelObjects/Level1/Car/JackRam", "LevelObjects/Level1/Jack"},
+    {2, "LevelObjects/Level3/Car/LiftArmsLeft", "Workshop/CarLift_Level3/PostLeft"},
+    {2, "LevelObjects/Level3/Car/LiftArmsRight", "Workshop/CarLift_Level3/PostRight"},
+    {3, "LevelObjects/Level4/Car/LiftArmsLeft", "Workshop/CarLift_Level4/PostLeft"},
+    {7, "LevelObjects/Level8/Car2/LiftArmsRight", "Workshop/CarLift_Level4/PostRight"},
+    {9, "LevelObjects/Level10/Car/LiftArmsLeft", "Workshop/CarLift_Level3/PostLeft"},
+};
+
+class CarHeld : public GameplayTest, public ::testing::WithParamInterface<HoldCase> {};
+
+// Whatever lifts a car is seen to lift it: the ram or the arms under the car rise with it, on the
+// line of the jack or the post that stays on the floor.
+TEST_P(CarHeld, WhatHoldsTheCarRisesWithIt) {
+  const HoldCase& c = GetParam();
+  Play(c.level);
+  SceneObject* rider = Obj(c.rider);
+  SceneObject* anchor = Obj(c.anchor);
+  ASSERT_TRUE(rider && anchor);
+  ASSERT_TRUE(rider->active_in_hierarchy() && anchor->active_in_hierarchy());
+  SceneObject* car = gm->LevelLiftingCars[static_cast<size_t>(c.level)].get();
+  if (c.level == 3) car = gm->Car.get();
+  if (c.level == 7) car = gm->Car2.get();
+  const Vec3 car0 = car->position(), rider0 = rider->position();
+  EXPECT_NEAR(rider0.x, anchor->position().x, 0.02);
+  EXPECT_NEAR(rider0.z, anchor->position().z, 0.02);
+  bool GameManager::*flag = c.level == 3 || c.level == 7 ? &GameManager::LifeCar : &GameManager::LiftCarUpOneTime;
+  gm->*flag = true;
+  for (int i = 0; i < 60; ++i) engine.step(engine.fixed_delta_time());
+  gm->*flag = false;
+  const float risen = car->position().y - car0.y;
+  ASSERT_GT(risen, 0.6f);
+  EXPECT_NEAR(rider->position().y - rider0.y, risen, 1e-4);
+  EXPECT_NEAR(rider->position().x, anchor->position().x, 0.02);
+  EXPECT_NEAR(rider->position().z, anchor->position().z, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CarHeld, ::testing::ValuesIn(kHoldCases));
 
 class WheelJob : public GameplayTest {};
 
@@ -138,6 +186,43 @@ TEST_P(RemovalZones, OpenSevenSecondsAfterTheFourthUnscrew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RemovalZones, ::testing::ValuesIn(kRemovalCases));
+
+// Taking an old tyre empties its wheel, whatever draws it (the model or its stand-in), and the
+// tyre shows in the hands instead.
+class TakenTyre : public RemovalZones {};
+
+TEST_P(TakenTyre, LeavesTheWheelForTheHands) {
+  const int level = GetParam().level;
+  Play(level);
+  gm->ToolPicked = true;
+  if (level == 0) {
+    gm->LevelTaskDone = 1;
+    gm->UnscrewCounter = 4;
+    gm->TurnOnTireRemovalColliders();
+  } else {
+    gm->CarLiftUpDone = true;
+    gm->ScrewCounter = 4;
+    gm->TurnOnRimRemoveCollider();
+  }
+  SceneObject* zone = Removal(1);
+  SceneObject* wheel = zone->parent();
+  auto draws = [](SceneObject* o) {
+    auto* r = o->get_component<platform::MeshRenderer>();
+    auto* p = o->get_component<platform::MeshPrimitive>();
+    return (r && r->enabled()) || (p && p->enabled());
+  };
+  ASSERT_TRUE(draws(wheel));
+  Tap(zone);
+  Frames(1);
+  EXPECT_TRUE(gm->ObjectPicked);
+  EXPECT_FALSE(draws(wheel)) << wheel->path() << " still draws its tyre";
+  EXPECT_TRUE(Shown(gm->Character_Pickable_Objects1[8]));
+  EXPECT_TRUE(gm->PlayerAnim->GetBool("Holding"));
+  for (int i : {0, 2, 3}) EXPECT_TRUE(draws(Removal(i)->parent())) << "wheel " << i;
+}
+
+// Level 2 takes the rim, a child object of its own, so only the tyre levels are here.
+INSTANTIATE_TEST_SUITE_P(Levels, TakenTyre, ::testing::Values(kRemovalCases[0], kRemovalCases[2]));
 
 // Level 9 overrides the objective its unscrew step sets, and the last old tyre's put-down shows
 // "Insert new tires" only when it lands 0.8 s later.

@@ -292,16 +292,25 @@ def small_parts():
         sc.wall_quad([(x, -0.04, -0.3), (x, -0.04, 0.3), (x, 0.04, 0.3), (x, 0.04, -0.3)], mat, (sx, 0, 0))
     sc.build()
 
-    # Trolley jack (0.5 x 0.3 x 0.9).
+    # Trolley jack in two nodes. "Jack" is what stays on the floor (origin 0.15 m up): the
+    # chassis on its castors, the handle along +z and the sleeve the ram slides in. "JackRam" rides
+    # with the car (origin at the top of its saddle, under the car's floor): a long ram that hides
+    # in the sleeve and below the floor while the car is down and shows as the car goes up.
     j = c.Part("Jack")
-    j.box((0, -0.08, 0), (0.4, 0.12, 0.8), P["red"])
-    j.box((0, 0.05, -0.2), (0.12, 0.2, 0.12), P["red"])
-    j.cylinder((0, 0.14, -0.2), 0.08, 0.03, "y", P["black"], 10)
-    j.cylinder((0, 0.08, 0.55), 0.02, 0.5, "z", c.pal("chrome", 0.3, 1.0), 6)
+    j.box((0, -0.08, 0), (0.36, 0.12, 0.7), P["red"])
+    j.cylinder((0, 0.02, 0), 0.07, 0.2, "y", P["red"], 12)
+    j.cylinder((0, 0.12, 0), 0.08, 0.02, "y", P["black"], 12)
+    j.box((0, -0.01, 0.33), (0.12, 0.06, 0.08), P["darksteel"])
+    j.cylinder((0, 0.02, 0.8), 0.02, 0.9, "z", c.pal("chrome", 0.3, 1.0), 6)
+    j.cylinder((0, 0.02, 1.25), 0.03, 0.12, "z", P["black"], 8)
     for sx in (-1, 1):
-        for z in (-0.32, 0.32):
+        for z in (-0.28, 0.28):
             j.cylinder((sx * 0.2, -0.1, z), 0.05, 0.04, "x", P["black"], 8)
     j.build()
+    r = c.Part("JackRam")
+    r.cylinder((0, -0.02, 0), 0.09, 0.04, "y", P["black"], 12)
+    r.cylinder((0, -0.54, 0), 0.045, 1.0, "y", c.pal("chrome", 0.3, 1.0), 10)
+    r.build()
 
 
 def main():

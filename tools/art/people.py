@@ -161,8 +161,10 @@ def pose_quat(rig, bname, rots):
     side = bname[-1] if "." in bname else "C"
     for kind, deg in rots:
         g = _global_rot(kind, deg, side)
-        # A downward bone swings forward under the opposite sense of an upward one.
-        if kind == "swing" and bone.vector.z < 0:
+        # A downward bone swings forward under the opposite sense of an upward one. Downward in
+        # the armature (bone.vector is in the parent's frame, which is not the same for an upper
+        # arm under the chest as for a forearm under the upper arm).
+        if kind == "swing" and (bone.tail_local - bone.head_local).z < 0:
             g = _global_rot(kind, -deg, side)
         r = g @ r
     return (m.inverted() @ r @ m).to_quaternion()
@@ -171,11 +173,14 @@ def pose_quat(rig, bname, rots):
 CARRY = {"UpperArm.R": [("raise", 6), ("swing", 20)], "LowerArm.R": [("swing", 60)]}
 
 
-def key_clip(rig, name, length, poses, hips_y=None, carry=False):
+def key_clip(rig, name, length, poses, hips_y=None, carry=False, hold=None):
     """poses: {time: {bone: [(kind, deg)...]}}; hips_y: {time: metres up}. Loops if first == last.
-    `carry`: the right forearm stays up and forward, where the hand slot holds a tool."""
+    `carry`: the right forearm stays up and forward, holding a tool; `hold`: arm rotations that
+    replace the pose's (both hands round a carried part)."""
     if carry:
         poses = {t: {**pose, **CARRY} for t, pose in poses.items()}
+    if hold:
+        poses = {t: {**pose, **hold} for t, pose in poses.items()}
     action = bpy.data.actions.new(name)
     rig.animation_data.action = action
     for pb in rig.pose.bones:
@@ -241,18 +246,60 @@ def clips(rig, carry=False):
 
     stride("Walk", 1.0, 24, 30, 20, 15, 3, 0.025)
     stride("Run", 0.6, 40, 70, 40, 70, 12, 0.06)
-    # Work: crouched at the car, both hands turning at something in front.
-    crouch = {"UpperLeg.L": [("swing", 75)], "UpperLeg.R": [("swing", 55)], "LowerLeg.L": [("swing", -110)],
-              "LowerLeg.R": [("swing", -95)], "Foot.L": [("swing", 30)], "Foot.R": [("swing", 35)],
-              "Spine": [("swing", 15)], "Chest": [("swing", 10)], "Head": [("swing", -10)]}
+    # Kneeling at the job: the left knee on the floor, the right foot planted ahead, the back
+    # nearly upright over the hips (a squat that sits back on the heels reads as leaning back).
+    kneel = {"UpperLeg.L": [("swing", 5)], "LowerLeg.L": [("swing", -95)], "Foot.L": [("swing", -30)],
+             "UpperLeg.R": [("swing", 85)], "LowerLeg.R": [("swing", -85)], "Foot.R": [("swing", 0)]}
+    kneel_y = -0.36
+    # Work: kneeling at the car, both hands turning at something in front.
     key_clip(rig, "Work", 1.2, {
-        0.0: merge(crouch, {"UpperArm.L": [("swing", 60)], "UpperArm.R": [("swing", 75)],
-                            "LowerArm.L": [("swing", 30)], "LowerArm.R": [("swing", 20)]}),
-        0.6: merge(crouch, {"UpperArm.L": [("swing", 72)], "UpperArm.R": [("swing", 62)],
-                            "LowerArm.L": [("swing", 18)], "LowerArm.R": [("swing", 35)]}),
-        1.2: merge(crouch, {"UpperArm.L": [("swing", 60)], "UpperArm.R": [("swing", 75)],
-                            "LowerArm.L": [("swing", 30)], "LowerArm.R": [("swing", 20)]}),
-    }, {0.0: -0.33, 0.6: -0.34, 1.2: -0.33})
+        0.0: merge(kneel, {"Spine": [("swing", 12)], "Chest": [("swing", 6)], "Head": [("swing", -8)],
+                           "UpperArm.L": [("swing", 55)], "UpperArm.R": [("swing", 65)],
+                           "LowerArm.L": [("swing", 35)], "LowerArm.R": [("swing", 25)]}),
+        0.6: merge(kneel, {"Spine": [("swing", 12)], "Chest": [("swing", 6)], "Head": [("swing", -8)],
+                           "UpperArm.L": [("swing", 65)], "UpperArm.R": [("swing", 55)],
+                           "LowerArm.L": [("swing", 25)], "LowerArm.R": [("swing", 40)]}),
+        1.2: merge(kneel, {"Spine": [("swing", 12)], "Chest": [("swing", 6)], "Head": [("swing", -8)],
+                           "UpperArm.L": [("swing", 55)], "UpperArm.R": [("swing", 65)],
+                           "LowerArm.L": [("swing", 35)], "LowerArm.R": [("swing", 25)]}),
+    }, {0.0: kneel_y, 0.6: kneel_y - 0.01, 1.2: kneel_y})
+    # The mechanics' own work: welding, spraying and carrying parts.
+    if carry:
+        # Weld: standing beside the raised car, the torch arm reaching up under it, the free hand
+        # steadying the wrist, the eyes on the seam.
+        def weld_pose(reach):
+            return merge(limbs(), {"Spine": [("swing", 2)], "Head": [("swing", -14)],
+                                   "UpperArm.R": [("swing", 95 + reach), ("raise", -4)], "LowerArm.R": [("swing", 10)],
+                                   "UpperArm.L": [("swing", 70), ("raise", -10)], "LowerArm.L": [("swing", 45)]})
+
+        key_clip(rig, "Weld", 1.2, {0.0: weld_pose(0), 0.6: weld_pose(4), 1.2: weld_pose(0)})
+        # Spray: standing square to the panel, the gun arm out at chest height, sweeping across it.
+        def spray_pose(sweep):
+            return merge(limbs(arm_l=40, fore_l=70, raise_l=-8),
+                         {"Spine": [("swing", 3)], "Chest": [("turn", sweep)], "Head": [("turn", sweep * 0.6)],
+                          "UpperArm.R": [("swing", 75), ("raise", 4)], "LowerArm.R": [("swing", 10)]})
+
+        key_clip(rig, "Spray", 1.6, {0.0: spray_pose(-12), 0.8: spray_pose(12), 1.6: spray_pose(-12)})
+        # One pass along a side, as long as a side of the car takes to paint.
+        key_clip(rig, "PaintOneTime", 3.5, {0.0: spray_pose(-25), 1.75: spray_pose(0), 3.5: spray_pose(25)})
+
+        # Hold: a part carried in front in both hands, the back straight.
+        hold_arms = {"UpperArm.L": [("raise", -6), ("swing", 22)], "UpperArm.R": [("raise", -6), ("swing", 22)],
+                     "LowerArm.L": [("swing", 48)], "LowerArm.R": [("swing", 48)]}
+        key_clip(rig, "Hold", 2.0, {
+            0.0: merge(limbs(), {"Chest": [("swing", 0)]}),
+            1.0: merge(limbs(), {"Chest": [("swing", -2)]}),
+            2.0: merge(limbs(), {"Chest": [("swing", 0)]}),
+        }, hold=hold_arms)
+        hw = dict(leg=22, knee=28, lean=2, bob=0.02, period=1.0)
+        half = hw["period"] / 2
+        a = merge(limbs(leg_l=hw["leg"], leg_r=-hw["leg"], knee_l=hw["knee"] * 0.3, knee_r=hw["knee"]),
+                  {"Spine": [("swing", hw["lean"])]})
+        m = merge(limbs(knee_l=hw["knee"] * 0.5, knee_r=hw["knee"] * 0.5), {"Spine": [("swing", hw["lean"])]})
+        b = merge(limbs(leg_l=-hw["leg"], leg_r=hw["leg"], knee_l=hw["knee"], knee_r=hw["knee"] * 0.3),
+                  {"Spine": [("swing", hw["lean"])]})
+        key_clip(rig, "HoldWalk", hw["period"], {0.0: a, half / 2: m, half: b, 3 * half / 2: m, hw["period"]: a},
+                 {0.0: 0.0, half / 2: hw["bob"], half: 0.0, 3 * half / 2: hw["bob"], hw["period"]: 0.0}, hold=hold_arms)
     # Talk: one hand explains, the head nods.
     key_clip(rig, "Talk", 1.6, {
         0.0: merge(limbs(arm_r=25, fore_r=70, raise_r=10), {"Head": [("swing", 0)], "Chest": [("turn", 0)]}),

@@ -248,7 +248,9 @@ def gates():
     s.build()
 
 
-# [SECTION] Lifts: a base at the floor, two posts whose carriages and arms rise with "LiftUp".
+# [SECTION] Lifts: a base at the floor and two posts; each post's carriage with its arms is a node
+# of its own ("PostLeftCarriage", origin where the carriage sits on the post with the lift down),
+# drawn by an object that rides with the car, so the arms are under the car at any height.
 def lift():
     base = c.Part("CarLift")
     base.box((0, 0, 0), (2.4, 0.1, 4.8), c.pal("darksteel", 0.6, 0.6))
@@ -263,17 +265,16 @@ def lift():
         post.box((0, 0, 0), (0.25, 2.4, 0.25), P["red"])
         post.box((0, 1.22, 0), (0.3, 0.05, 0.3), P["darksteel"])
         post.box((-sx * 0.14, 0.6, 0), (0.03, 1.0, 0.1), P["yellow"])
-        pnode = post.build()
-        carriage = c.empty(name + "Carriage", parent=pnode, at=(0, -0.95, 0))
-        arms = c.Part(name + "Arms")
+        post.build()
+        arms = c.Part(name + "Carriage")
+        arms.box((0, 0, 0), (0.32, 0.3, 0.32), P["darksteel"])
         arms.box((-sx * 0.2, 0, 0), (0.2, 0.25, 0.32), P["darksteel"])
         for dz in (-0.9, 0.9):
             arms.hexa([(-sx * 0.25, -0.04, -0.08), (-sx * 0.25, -0.04, 0.08), (-sx * 0.95, -0.04, dz + 0.08),
                        (-sx * 0.95, -0.04, dz - 0.08), (-sx * 0.25, 0.04, -0.08), (-sx * 0.25, 0.04, 0.08),
                        (-sx * 0.95, 0.04, dz + 0.08), (-sx * 0.95, 0.04, dz - 0.08)], P["darksteel"])
             arms.cylinder((-sx * 0.92, 0.08, dz), 0.07, 0.06, "y", P["black"], 8)
-        arms.build(parent=carriage)
-        c.clip(carriage, "LiftUp", [(0.0, c.E(0, -0.95, 0)), (3.0, c.E(0, 0.25, 0))], path="location")
+        arms.build()
     return root
 
 

@@ -201,9 +201,16 @@ void SkinnedMeshRenderer::choose_clip(const Animator* animator, double now) {
       want = "Celebrate";
     else if (animator->GetBool("Talk"))
       want = "Talk";
+    else if (animator->GetBool("Spray") && available("Spray"))
+      want = "Spray";
+    else if (animator->GetBool("Weld") && available("Weld"))
+      want = "Weld";
     else if (animator->GetBool("Spray") || animator->GetBool("Weld") || animator->GetBool("Busy") ||
              animator->GetBool("TireScrew"))
       want = "Work";
+    else if (animator->GetBool("Holding") && available("Hold"))
+      // Carrying in both hands: the legs walk, the arms stay round the part.
+      want = speed >= walkSpeed && available("HoldWalk") ? "HoldWalk" : "Hold";
     else if (speed >= runSpeed)
       want = "Run";
     else if (speed >= walkSpeed)

@@ -17,8 +17,9 @@
 //   1. a clip named after a state just played or a trigger just fired, once; work states of the
 //      game ("PickTool", "Sit_Interact", "UnscrewTire", "PaintOneTime", "StartLift",
 //      "StartLiftNewTyre", "OpenCarDoor") play "Work" once when the model has no clip of their name;
-//   2. "Celebrate" or "Talk" while that flag is set, "Work" while "Spray", "Weld", "Busy" or
-//      "TireScrew" is set;
+//   2. "Celebrate" or "Talk" while that flag is set; "Spray" or "Weld" while that flag is set and
+//      the model has the clip, else "Work" while "Spray", "Weld", "Busy" or "TireScrew" is set;
+//      "Hold" (standing) or "HoldWalk" (moving) while "Holding" is set and the model has them;
 //   3. "Run" from 3.5 m/s, "Walk" from 0.1 m/s, else "Idle": the speed is the Animator's "Speed"
 //      (the movement controller sets it) or, without one, how fast the object moves.
 //   A clip the model lacks falls back: Run to Walk to Idle, the rest to Idle, Idle to the rest pose.

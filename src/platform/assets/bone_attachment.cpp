@@ -1,0 +1,49 @@
+// Placement of held things at a character's bones, from the pose its renderer draws this frame.
+#include "platform/assets/bone_attachment.h"
+
+#include "platform/assets/mesh_renderer.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene_object.h"
+
+namespace platform {
+
+void BoneAttachment::reflect(TypeBuilder<BoneAttachment>& t) {
+  t.field("bone", &BoneAttachment::bone)
+      .field("otherBone", &BoneAttachment::otherBone)
+      .field("offset", &BoneAttachment::offset)
+      .field("rotation", &BoneAttachment::rotation);
+}
+TORVANE_REGISTER(BoneAttachment)
+
+void BoneAttachment::late_update() {
+  Follow();
+}
+
+void BoneAttachment::Follow() {
+  SceneObject* parent = object()->parent();
+  auto* body = parent ? parent->get_component_in_parent<SkinnedMeshRenderer>() : nullptr;
+  if (!body || !body->enabled()) return;
+  // node_matrices() is cached per game time, so the frame's draw reuses this evaluation.
+  const auto& mats = body->node_matrices(engine().time());
+  const auto& model = body->loaded();
+  if (!model || mats.empty()) return;
+  const int a = model->find_node(bone);
+  if (a < 0) return;
+  const Mat4& ma = mats[static_cast<size_t>(a)];
+  Vec3 p;
+  Quat q;
+  const int b = otherBone.empty() ? -1 : model->find_node(otherBone);
+  if (b >= 0) {
+    p = (ma.translation_part() + mats[static_cast<size_t>(b)].translation_part()) * 0.5f + offset;
+    q = Quat::euler(rotation);
+  } else {
+    p = ma.transform_point(offset);
+    q = Quat::look_rotation(ma.transform_vector(Vec3::forward()), ma.transform_vector(Vec3::up())) *
+        Quat::euler(rotation);
+  }
+  SceneObject* frame = body->object();
+  object()->set_position(frame->transform_point(p));
+  object()->set_rotation(frame->rotation() * q);
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// Hangs an object on a bone of the character model above it, so what a hand holds moves with
+// the hand: every frame, after the game has moved the character, the object takes the bone's
+// place (and turn) at game time, plus an offset in the bone's frame. With `otherBone` set it sits
+// midway between the two bones instead (a part carried in both hands), turned with the
+// character, not with either hand.
+#pragma once
+#include <string>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/math.h"
+#include "platform/core/type_builder.h"
+
+namespace platform {
+
+class BoneAttachment : public Behaviour {
+  TORVANE_TYPE(BoneAttachment)
+ public:
+  std::string bone;       // node name in the model, e.g. "Hand.R"
+  std::string otherBone;  // optional second bone: the object sits between the two
+  Vec3 offset{};          // metres: in the bone's frame, or the character's with two bones
+  Vec3 rotation{};        // Euler degrees in the same frame
+
+  void late_update() override;
+  // Places the object now (late_update calls it; tests call it after moving the clock).
+  void Follow();
+};
+
+}  // namespace platform
