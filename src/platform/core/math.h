@@ -63,10 +63,23 @@ struct Quat {
   // Rotation whose forward is `forward` and whose up is as close to `up` as possible.
   static Quat look_rotation(Vec3 forward, Vec3 up = Vec3::up());
 
-  Quat operator*(const Quat& o) const;
-  Vec3 operator*(Vec3 v) const;  // rotates v
+  // Inline: every world pose is made of these.
+  Quat operator*(const Quat& o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+  }
+  Vec3 operator*(Vec3 v) const {  // rotates v
+    Vec3 u{x, y, z};
+    Vec3 t = cross(u, v) * 2.0f;
+    return v + t * w + cross(u, t);
+  }
   Quat inverse() const { return {-x, -y, -z, w}; }
-  Quat normalized() const;
+  Quat normalized() const {
+    float l = std::sqrt(x * x + y * y + z * z + w * w);
+    if (l < 1e-9f) return {};
+    return {x / l, y / l, z / l, w / l};
+  }
+  bool is_identity() const { return x == 0 && y == 0 && z == 0 && w == 1; }
   // Euler angles in degrees, each in [0, 360).
   Vec3 euler_angles() const;
   bool approx(const Quat& o, float eps = 1e-4f) const;

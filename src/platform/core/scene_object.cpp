@@ -117,11 +117,19 @@ void SceneObject::update_world() const {
     world_scale_ = local_scale_;
   } else {
     parent_->update_world();
-    world_scale_ = platform::scale(parent_->world_scale_, local_scale_);
-    world_rotation_ = (parent_->world_rotation_ * local_rotation_).normalized();
-    world_position_ =
-        parent_->world_position_ + parent_->world_rotation_ * platform::scale(parent_->world_scale_, local_position_);
+    if (parent_->world_plain_) {
+      // Identity times q is q, and one times s is s: only the rotation's normalising remains.
+      world_scale_ = local_scale_;
+      world_rotation_ = local_rotation_.is_identity() ? local_rotation_ : local_rotation_.normalized();
+      world_position_ = parent_->world_position_ + local_position_;
+    } else {
+      world_scale_ = platform::scale(parent_->world_scale_, local_scale_);
+      world_rotation_ = (parent_->world_rotation_ * local_rotation_).normalized();
+      world_position_ = parent_->world_position_ +
+                        parent_->world_rotation_ * platform::scale(parent_->world_scale_, local_position_);
+    }
   }
+  world_plain_ = world_rotation_.is_identity() && world_scale_ == Vec3{1, 1, 1};
   world_stale_ = false;
 }
 
@@ -218,8 +226,10 @@ Vec3 SceneObject::transform_point(Vec3 local) const {
 }
 
 Vec3 SceneObject::inverse_transform_point(Vec3 world) const {
-  Vec3 l = rotation().inverse() * (world - position());
-  Vec3 s = lossy_scale();
+  update_world();
+  if (world_plain_) return world - world_position_;
+  Vec3 l = world_rotation_.inverse() * (world - world_position_);
+  Vec3 s = world_scale_;
   return {s.x != 0 ? l.x / s.x : l.x, s.y != 0 ? l.y / s.y : l.y, s.z != 0 ? l.z / s.z : l.z};
 }
 

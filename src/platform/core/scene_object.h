@@ -209,6 +209,10 @@ class SceneObject : public Object {
   mutable Quat world_rotation_{};
   mutable Vec3 world_scale_{1, 1, 1};
   mutable bool world_stale_ = true;
+  // The world rotation is the identity and the world scale one (most of a scene: props, zones and
+  // whole chains of them), so the world pose of a child is a sum and a world point's local one a
+  // difference: the same values as the full formulas, without the quaternion products.
+  mutable bool world_plain_ = true;
   // The spec this object was built from, for copies of live objects: a pointer into the scene or
   // template document it came from, which it keeps alive (never a copy of its own subtree).
   std::shared_ptr<const nlohmann::json> source_;
