@@ -30,15 +30,17 @@ test: build
 	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); \
 	fi
 
-# The peer engine's project for BM_PeerShape's side-by-side timing (skipped when it is absent).
+# The peer engine's project for BM_PeerShape's side-by-side timing and its grown shapes, one project
+# a folder, for BM_GrownShape_* (each skipped when it is absent).
 PEER_DIR ?= ../shared/peers/godot
+SHAPES_DIR ?= ../shared/peers/godot-shapes
 
 bench: deps
 	@cmake --preset release > /dev/null
 	@cmake --build $(BUILD)/release -j $(JOBS)
 	@for b in $(BUILD)/release/bench/bench_*; do $$b; done
-	@bash scripts/bench-peer $(BUILD)/release/bench/bench_engine $(PEER_DIR)
-	@bash scripts/bench-autoplay $(BUILD)/release/torvane
+	@bash scripts/bench-peer $(BUILD)/release/bench/bench_engine $(PEER_DIR) $(SHAPES_DIR) $(BUILD)/release/bench-peer.json
+	@bash scripts/bench-autoplay $(BUILD)/release/torvane 5 $(BUILD)/release/bench-peer.json
 
 # Fuzzes the cross-promotion descriptor parser and the scene loader, each for FUZZ_SECONDS, with
 # clang. New inputs, crashes and slow inputs land under $(BUILD)/fuzz, never in the checkout.
