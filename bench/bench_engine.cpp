@@ -3,12 +3,14 @@
 // the peer engine's own runs; target: at least 5x faster than the peer on every one).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "platform/core/behaviour.h"
@@ -316,6 +318,45 @@ static void BM_Frame1000Objects(benchmark::State& state) {
   for (auto _ : state) e.step(1.0 / 60);
 }
 BENCHMARK(BM_Frame1000Objects)->Unit(benchmark::kMicrosecond);
+
+// Loading 100,000 objects (parse and build) under one parent, against the same number as a tree
+// ten wide: the two should cost about the same, whatever the length of one list.
+std::string objects_json(int first, int count, bool flat) {
+  std::string s = "{\"name\": \"N" + std::to_string(first) + "\"";
+  if (flat && first == 0) {
+    s += ", \"children\": [";
+    for (int i = 1; i < count; ++i)
+      s += (i > 1 ? ", " : "") + std::string("{\"name\": \"N") + std::to_string(i) + "\"}";
+    s += "]";
+  } else if (!flat && first * 10 + 1 < count) {
+    s += ", \"children\": [";
+    for (int c = first * 10 + 1; c <= first * 10 + 10 && c < count; ++c)
+      s += (c > first * 10 + 1 ? ", " : "") + objects_json(c, count, false);
+    s += "]";
+  }
+  return s + "}";
+}
+
+static void BM_Load100kObjects(benchmark::State& state) {
+  const bool flat = state.range(0) != 0;
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("torvane-bench-" + std::to_string(::getpid()) + (flat ? "-flat.json" : "-tree.json")))
+                               .string();
+  { std::ofstream(path) << "{\"objects\": [" << objects_json(0, 100000, flat) << "]}"; }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = std::make_unique<Engine>();  // its own parse cache: every load reads the file
+    state.ResumeTiming();
+    e->load_scene_file(path, "Bench");
+    benchmark::DoNotOptimize(e->object_count());
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(path);
+  state.SetLabel(flat ? "100,000 siblings" : "tree ten wide");
+}
+BENCHMARK(BM_Load100kObjects)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 static void BM_LoadLargestScene(benchmark::State& state) {
   Engine e;

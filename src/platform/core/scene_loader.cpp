@@ -76,6 +76,21 @@ struct ErrorFinder : nlohmann::json_sax<nlohmann::json> {
   }
 };
 
+// Lists and objects nested past kMaxValueDepth: the one at the cap that holds any becomes kTooDeep.
+// The recursion stops at the cap.
+void cap_value_depth(nlohmann::json& v, int depth) {
+  if (!v.is_structured()) return;
+  if (depth == kMaxValueDepth) {
+    for (const auto& x : v)
+      if (x.is_structured()) {
+        v = kTooDeep;
+        return;
+      }
+    return;
+  }
+  for (auto& x : v) cap_value_depth(x, depth + 1);
+}
+
 struct PendingFields {
   Component* component;
   const nlohmann::json* spec;  // the component's JSON, inside a shared document
@@ -463,29 +478,17 @@ bool SceneLoader::read_json_file(const std::string& path, nlohmann::json& out, s
   std::stringstream ss;
   ss << f.rdbuf();
   // The parser itself never recurses, but copies, comparisons and the builder do: lists and
-  // objects past the cap are dropped while parsing (never built), and the one at the cap that held
-  // them becomes kTooDeep, which the builder reports with the object and field it belongs to.
-  bool dropped = false;
-  auto cap = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    if ((event == E::object_start || event == E::array_start) && depth > kMaxValueDepth) {
-      dropped = true;
-      return false;
-    }
-    if ((event == E::object_end || event == E::array_end) && depth == kMaxValueDepth && dropped) {
-      parsed = kTooDeep;
-      dropped = false;
-    }
-    return true;
-  };
+  // objects past the cap are cut off right after parsing, and the one at the cap that held them
+  // becomes kTooDeep, which the builder reports with the object and field it belongs to. (A
+  // callback that drops them while parsing makes the parser quadratic in the length of a list.)
   std::string text = ss.str();
   // A number no double holds (1e309) stops the parser; it becomes a stand-in text and the parse is
   // tried again, so the builder reports it at its field. A bounded number of them; then the file
   // is refused like any other text that is not JSON.
   for (int overflows = 0;; ++overflows) {
     try {
-      dropped = false;
-      out = nlohmann::json::parse(text, cap);
+      out = nlohmann::json::parse(text);
+      cap_value_depth(out, 0);
       break;
     } catch (const nlohmann::json::exception& e) {
       ErrorFinder at;
