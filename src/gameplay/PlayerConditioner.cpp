@@ -1,6 +1,8 @@
 // The player's zone handler. Zones are told apart by their exact object name.
 #include "gameplay/PlayerConditioner.h"
 
+#include <algorithm>
+
 #include "gameplay/GameManager.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
@@ -22,6 +24,10 @@ bool is_wheel_level(int level) {
   return level == 0 || level == 2 || level == 9;
 }
 
+bool is_button_zone(const std::string& name) {
+  return name == "InteractCube" || name == "ToolsCube" || name == "ClientCube";
+}
+
 }  // namespace
 
 void PlayerConditioner::awake() {
@@ -35,6 +41,34 @@ void PlayerConditioner::on_destroy() {
   if (instance == this) instance = nullptr;
 }
 
+bool PlayerConditioner::offer(platform::SceneObject* zone) {
+  GameManager* gm = GameManager::instance;
+  const std::string& name = zone->name();
+  if (name == "InteractCube") {
+    // In the wheel levels a zone answers only once a tool is in hand, and while a part is carried
+    // only the places where it can be put down answer.
+    if (is_wheel_level(gm->CurrentLevel)) {
+      if (!gm->ToolPicked) return false;
+      if (gm->ObjectPicked && !zone->compare_tag("OldTireDropPlace")) return false;
+    }
+    COL = zone;
+    gameplay::set_active(gm->actionbtn, true);
+    return true;
+  }
+  if (name == "ToolsCube") {
+    if (gm->ToolPicked) return false;
+    COL = zone;
+    gameplay::set_active(gm->toolsbtn, true);
+    return true;
+  }
+  if (name == "ClientCube") {
+    COL = zone;
+    gameplay::set_active(gm->clientInteraction_btn, true);
+    return true;
+  }
+  return false;
+}
+
 // Hazard: this runs while the engine walks its contact list; zone colliders are only disabled
 // here (the engine ends their contacts with an exit on the next step), never destroyed.
 void PlayerConditioner::on_trigger_enter(platform::BoxCollider& other) {
@@ -43,22 +77,11 @@ void PlayerConditioner::on_trigger_enter(platform::BoxCollider& other) {
   if (!gm || !zone) return;
   const std::string& name = zone->name();
 
-  if (name == "InteractCube") {
-    // In the wheel levels a zone answers only once a tool is in hand, and while a part is carried
-    // only the places where it can be put down answer.
-    if (is_wheel_level(gm->CurrentLevel)) {
-      if (!gm->ToolPicked) return;
-      if (gm->ObjectPicked && !zone->compare_tag("OldTireDropPlace")) return;
-    }
-    COL = zone;
-    gameplay::set_active(gm->actionbtn, true);
-  } else if (name == "ToolsCube") {
-    if (!gm->ToolPicked) {
-      COL = zone;
-      gameplay::set_active(gm->toolsbtn, true);
-    }
+  if (is_button_zone(name)) {
+    inside_.emplace_back(&other);
+    offer(zone);
     // Coming back to the table after level 3's lift lowers the car, once.
-    if (gm->CurrentLevel == 3 && gm->LevelTaskDone >= 1 && !gm->CarOriginalPos) {
+    if (name == "ToolsCube" && gm->CurrentLevel == 3 && gm->LevelTaskDone >= 1 && !gm->CarOriginalPos) {
       gm->LiftCarDown = true;
       gm->CarOriginalPos = true;
       invoke("CarOnPosition", kCarLoweringSeconds);
@@ -80,25 +103,44 @@ void PlayerConditioner::on_trigger_enter(platform::BoxCollider& other) {
     gm->CarOriginalPos = true;
     invoke("CarOnPosition", kCarLoweringSeconds);
     gameplay::set_child_active(zone, 0, false);
-  } else if (name == "ClientCube") {
-    COL = zone;
-    gameplay::set_active(gm->clientInteraction_btn, true);
   }
 }
 
 // Leaving any action, tools or client zone hides all their buttons, even while the player still
-// stands in another zone.
+// stands in another zone; update() offers that one again.
 void PlayerConditioner::on_trigger_exit(platform::BoxCollider& other) {
   GameManager* gm = GameManager::instance;
   platform::SceneObject* zone = other.object();
+  inside_.erase(std::remove_if(inside_.begin(), inside_.end(), [](const auto& c) { return !c; }), inside_.end());
+  auto it = std::find_if(inside_.begin(), inside_.end(), [&](const auto& c) { return c.get() == &other; });
+  if (it != inside_.end()) inside_.erase(it);
   if (!gm || !zone) return;
-  const std::string& name = zone->name();
-  if (name != "InteractCube" && name != "ToolsCube" && name != "ClientCube") return;
+  if (!is_button_zone(zone->name())) return;
+  // Another collider of the player's body still touches the zone: the player has not left it.
+  if (std::any_of(inside_.begin(), inside_.end(), [&](const auto& c) { return c.get() == &other; })) return;
   gameplay::set_active(gm->actionbtn, false);
   gameplay::set_active(gm->ToolsPanel, false);
   gameplay::set_active(gm->toolsbtn, false);
   gameplay::set_active(gm->clientInteraction_btn, false);
   COL = nullptr;
+}
+
+void PlayerConditioner::update() {
+  GameManager* gm = GameManager::instance;
+  if (!gm || inside_.empty()) return;
+  // A current zone that has been switched off (a finished step, a finished hold) no longer holds
+  // the buttons back.
+  if (COL) {
+    auto* c = COL->get_component<platform::BoxCollider>();
+    if (c && c->is_active_and_enabled()) return;
+  }
+  // The newest contact first: the zone the player walked onto last is the one under the feet.
+  for (auto it = inside_.rbegin(); it != inside_.rend(); ++it) {
+    platform::BoxCollider* c = it->get();
+    // A zone switched off this frame still has its contact until the next step's exit.
+    if (!c || !c->is_active_and_enabled() || !c->object()) continue;
+    if (offer(c->object())) return;
+  }
 }
 
 void PlayerConditioner::CarOnPosition() {

@@ -71,7 +71,7 @@ TEST_P(ActionZone, OffersTheActionButtonOnlyWhenTheLevelAllows) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ActionZone, ::testing::ValuesIn(kActionCases));
 
-TEST_F(ZoneTest, LeavingAnyActionZoneHidesEveryButtonAndForgetsTheZone) {
+TEST_F(ZoneTest, LeavingOneOfTwoOverlappingZonesOffersTheOneStillStoodIn) {
   Play(4);
   SceneObject* a = Zone(4, "#1");
   SceneObject* b = Zone(4, "#2");
@@ -83,11 +83,70 @@ TEST_F(ZoneTest, LeavingAnyActionZoneHidesEveryButtonAndForgetsTheZone) {
 
   b->set_position(a->position() + platform::Vec3{0, 0, 20});  // the player leaves b, still inside a
   Frames(2);
-  EXPECT_FALSE(Shown(gm->actionbtn));
   EXPECT_FALSE(Shown(gm->toolsbtn));
   EXPECT_FALSE(Shown(gm->ToolsPanel));
+  EXPECT_TRUE(Shown(gm->actionbtn));
+  EXPECT_EQ(pc()->COL.get(), a);
+
+  Leave();
+  EXPECT_FALSE(Shown(gm->actionbtn));
   EXPECT_EQ(pc()->COL.get(), nullptr);
 }
+
+// Standing on a zone that could not answer when it was walked onto: it answers as soon as it can,
+// without another step.
+TEST_F(ZoneTest, AZoneStoodOnAnswersOnceTheLevelAllows) {
+  Play(0);
+  gm->ToolPicked = true;
+  gm->ObjectPicked = true;  // a tyre in hand: only drop places answer
+  SceneObject* wheel = Zone(0, "#3/#0");
+  Enter(wheel);
+  EXPECT_FALSE(Shown(gm->actionbtn));
+  gm->ObjectPicked = false;
+  Frames(1);
+  EXPECT_TRUE(Shown(gm->actionbtn));
+  EXPECT_EQ(pc()->COL.get(), wheel);
+
+  // After the press the zone is done with: it is not offered again while stood on.
+  gm->actionbtn->set_active(false);
+  wheel->get_component<platform::BoxCollider>()->set_enabled(false);
+  Frames(3);
+  EXPECT_FALSE(Shown(gm->actionbtn));
+}
+
+// Zones that belong to the car of a wheel level stay on the floor when the car is raised, so the
+// mechanic standing on their disc meets them; what is shown fitted on a wheel rises with the car.
+struct RaisedCarCase {
+  int level;
+  const char* zone;    // below the level group
+  const char* fitted;  // below the zone: shown on the wheel, rises with the car; or ""
+};
+
+class RaisedCarZone : public ZoneTest, public ::testing::WithParamInterface<RaisedCarCase> {};
+
+TEST_P(RaisedCarZone, StaysOnTheFloorAndAnswers) {
+  const RaisedCarCase& c = GetParam();
+  Play(c.level);
+  gm->ToolPicked = true;
+  SceneObject* car = gm->LevelLiftingCars[static_cast<size_t>(c.level)].get();
+  SceneObject* zone = Zone(c.level, c.zone);
+  SceneObject* fitted = *c.fitted ? zone->find_child(c.fitted) : nullptr;
+  Frames(1);
+  const float fitted_rest = fitted ? fitted->position().y : 0;
+  car->set_position(car->position() + platform::Vec3{0, 1.9f, 0});  // higher than the mechanic
+  Frames(1);
+  EXPECT_NEAR(zone->position().y, 0, 1e-4);
+  if (fitted) EXPECT_NEAR(fitted->position().y, fitted_rest + 1.9f, 1e-4);
+
+  Player()->set_position({zone->position().x, 0, zone->position().z});
+  Frames(2);
+  EXPECT_TRUE(Shown(gm->actionbtn));
+  EXPECT_EQ(pc()->COL.get(), zone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RaisedCarZone,
+                         ::testing::Values(RaisedCarCase{0, "#0/#1/#2/#0", ""}, RaisedCarCase{0, "#0/#2/#1", "#0"},
+                                           RaisedCarCase{2, "#1/#3/#0", ""}, RaisedCarCase{9, "#1/#0/#0", ""}));
 
 TEST_F(ZoneTest, ToolsZoneOffersTheToolsButtonUntilAToolIsTaken) {
   Play(6);

@@ -7,6 +7,7 @@
 #include "GameplayFixture.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/third_person_controller.h"
 
 namespace {
 
@@ -93,5 +94,56 @@ TEST_P(SolidWorkshop, EveryZoneOfTheLevelCanBeWalkedTo) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, SolidWorkshop, ::testing::Range(0, 10),
                          [](const ::testing::TestParamInfo<int>& i) { return "Level" + std::to_string(i.param); });
+
+// Walking straight at a person, a lift post, the jack or a car stops the mechanic at its side.
+struct WalkIntoCase {
+  int level;
+  const char* path;  // the solid, from a scene root
+  float dx, dz;      // where the mechanic starts, from the solid's centre, metres
+};
+
+class WalkInto : public GameplayTest, public ::testing::WithParamInterface<WalkIntoCase> {};
+
+TEST_P(WalkInto, StopsAtTheSolid) {
+  const WalkIntoCase& c = GetParam();
+  Play(c.level);
+  Frames(2);
+  platform::SceneObject* solid = Obj(c.path);
+  ASSERT_TRUE(solid && solid->active_in_hierarchy()) << c.path;
+  auto* box = solid->get_component<platform::BoxCollider>();
+  ASSERT_NE(box, nullptr) << c.path << " has no collider";
+  Bounds sb{box->world_min(), box->world_max()};
+  Vec3 centre = (sb.min + sb.max) * 0.5f;
+  Player()->set_position({centre.x + c.dx, 0, centre.z + c.dz});
+  auto* walker = Player()->get_component<platform::ThirdPersonController>();
+  ASSERT_NE(walker, nullptr);
+  Vec3 step = Vec3{-c.dx, 0, -c.dz}.normalized() * 0.05f;
+  for (int i = 0; i < 100; ++i) walker->move(step);
+  EXPECT_FALSE(player_box(Player()->position()).overlaps(sb))
+      << c.path << ": the mechanic walked into it, at " << Player()->position().x << ", " << Player()->position().z;
+  // And it got to the solid's side, not stuck far off.
+  Vec3 p = Player()->position();
+  float gap = std::max(
+      {sb.min.x - (p.x + kHalf), (p.x - kHalf) - sb.max.x, sb.min.z - (p.z + kHalf), (p.z - kHalf) - sb.max.z});
+  EXPECT_LT(gap, 0.05f) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Solids, WalkInto,
+                         ::testing::Values(WalkIntoCase{0, "AfterSceneObjects/AfterScene_Level1/Client", 0, -2},
+                                           WalkIntoCase{0, "Bystanders/Group0/Mechanic2", 2, 0},
+                                           WalkIntoCase{0, "LevelObjects/Level1/Jack", 0, -2},
+                                           WalkIntoCase{0, "LevelObjects/Level1/Car", 3, 0},
+                                           WalkIntoCase{2, "Workshop/CarLift_Level3/PostLeft", -2, 0},
+                                           WalkIntoCase{3, "Workshop/CarLift_Level4/PostRight", 2, 0},
+                                           WalkIntoCase{4, "Bystanders/Group2/Mechanic2", 0, 2}));
+
+// The bystander groups of other levels stand empty: nothing solid where no one is shown.
+TEST_F(GameplayTest, AnEmptyBystanderSpotCanBeWalkedThrough) {
+  Play(0);
+  Frames(2);
+  platform::SceneObject* spot = Obj("Bystanders/Group1");
+  Vec3 p = spot->position();
+  for (const Bounds& s : engine.physics().solid_bounds()) EXPECT_FALSE(player_box(p).overlaps(s));
+}
 
 }  // namespace
