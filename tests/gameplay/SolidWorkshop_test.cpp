@@ -89,6 +89,10 @@ TEST_P(SolidWorkshop, EveryZoneOfTheLevelCanBeWalkedTo) {
       for (int i = 0; i < nx && !ok; ++i)
         ok = reached[static_cast<size_t>(k * nx + i)] && player_box(floor.at(i, k)).overlaps(zb);
     EXPECT_TRUE(ok) << "level " << level << ": " << z->path() << " cannot be walked to";
+    // The steps place the mechanic at the zone's centre: nothing solid stands there.
+    Vec3 centre = (zb.min + zb.max) * 0.5f;
+    EXPECT_TRUE(free_at({centre.x, 0, centre.z}))
+        << "level " << level << ": " << z->path() << " has a solid on its centre";
   }
 }
 
