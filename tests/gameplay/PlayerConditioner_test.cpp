@@ -136,7 +136,9 @@ TEST_P(RaisedCarZone, StaysOnTheFloorAndAnswers) {
   car->set_position(car->position() + platform::Vec3{0, 1.9f, 0});  // higher than the mechanic
   Frames(1);
   EXPECT_NEAR(zone->position().y, 0, 1e-4);
-  if (fitted) EXPECT_NEAR(fitted->position().y, fitted_rest + 1.9f, 1e-4);
+  if (fitted) {
+    EXPECT_NEAR(fitted->position().y, fitted_rest + 1.9f, 1e-4);
+  }
 
   Player()->set_position({zone->position().x, 0, zone->position().z});
   Frames(2);
