@@ -20,14 +20,20 @@ TEST(KeyName, MatchesTheGamesSpelling) {
     EXPECT_EQ(shell::key_name(c.key), c.name);
 }
 
-TEST(DigitalAxis, EasesInSnapsThroughZeroOnReverseAndFallsBack) {
+TEST(DigitalAxis, ReachesFullTiltAndStopsWithinATenthOfASecond) {
+  constexpr double kFrame = 1.0 / 60;
   shell::DigitalAxis a;
-  EXPECT_NEAR(a.update(1, 0.1), 0.3f, 1e-5f);
-  EXPECT_FLOAT_EQ(a.update(1, 1.0), 1.0f);  // capped at full tilt
+  a.update(1, kFrame);
+  EXPECT_GT(a.value(), 0.0f);
+  EXPECT_LT(a.value(), 1.0f);  // eased in, not a step
+  for (int i = 1; i < 6; ++i) a.update(1, kFrame);
+  EXPECT_FLOAT_EQ(a.value(), 1.0f);  // full within 0.1 s
+  for (int i = 0; i < 6; ++i) a.update(0, kFrame);
+  EXPECT_FLOAT_EQ(a.value(), 0.0f);  // and stopped as fast, never past 0
+  a.update(1, 1.0);
   // Reversing starts from 0, not from +1.
-  EXPECT_NEAR(a.update(-1, 0.1), -0.3f, 1e-5f);
-  EXPECT_NEAR(a.update(0, 0.05), -0.15f, 1e-5f);
-  EXPECT_FLOAT_EQ(a.update(0, 1.0), 0.0f);  // and never overshoots past 0
+  EXPECT_LT(a.update(-1, kFrame), 0.0f);
+  EXPECT_GT(a.value(), -1.0f);
 }
 
 TEST(KeyboardState, WasdAndArrowsDriveTheSameAxes) {

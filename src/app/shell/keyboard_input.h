@@ -13,7 +13,8 @@ std::string key_name(SDL_Keycode key);
 
 // A digital axis that eases towards its target like a thumbstick: towards the pressed direction
 // at `sensitivity` units per second, back to 0 at `gravity` per second, and straight through 0
-// when the direction flips (snap).
+// when the direction flips (snap). Both ramps are short (under 0.1 s): a tap of a key walks a
+// step instead of only turning the mechanic, and letting go stops him where he stands.
 class DigitalAxis {
  public:
   // target: -1, 0 or 1; dt in seconds of real time.
@@ -21,8 +22,8 @@ class DigitalAxis {
   float value() const { return value_; }
   void reset() { value_ = 0; }
 
-  float sensitivity = 3;
-  float gravity = 3;
+  float sensitivity = 12;
+  float gravity = 12;
 
  private:
   float value_ = 0;
