@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/script_commands.h"
 #include "platform/services/device.h"
+#include "presentation/CameraPlacement.h"
 #include "presentation/SightLine.h"
 
 using platform::Quat;
@@ -42,9 +43,10 @@ void OrbitCamera::reflect(platform::TypeBuilder<OrbitCamera>& t) {
   t.field("Side", &OrbitCamera::Side);
   t.field("m_CameraRadius", &OrbitCamera::m_CameraRadius);
   t.field("m_ReturnSpeed", &OrbitCamera::m_ReturnSpeed);
+  t.field("m_SwingSpeed", &OrbitCamera::m_SwingSpeed);
   t.field("m_MinDistance", &OrbitCamera::m_MinDistance);
   t.field("m_FloorHeight", &OrbitCamera::m_FloorHeight);
-  t.field("m_BodyHeight", &OrbitCamera::m_BodyHeight);
+  t.field("m_CeilingHeight", &OrbitCamera::m_CeilingHeight);
 }
 TORVANE_REGISTER(OrbitCamera)
 
@@ -217,7 +219,7 @@ void OrbitCamera::read_turn_input() {
   }
 }
 
-// While the camera is held in front of scenery, the rig's follow rule runs on the offset the
+// While the camera is held away from its place, the rig's follow rule runs on the offset the
 // camera would have without it, so letting go returns to exactly the rig's position.
 void OrbitCamera::FollowTarget(float deltaTime) {
   if (!m_Target) return;
@@ -228,51 +230,96 @@ void OrbitCamera::FollowTarget(float deltaTime) {
   platform::SceneObject& rig = *object();
   rig.set_position(platform::lerp(rig.position(), m_Target->position(), k));
   if (!m_Cam) return;
-  const Vec3 from = pulled_ < 0 ? m_Cam->local_position() : free_offset_;
+  const Vec3 from = holding_ ? free_offset_ : m_Cam->local_position();
   free_offset_ = platform::lerp(from, Vec3{Side, -Height, -Distance}, k);
   m_Cam->set_local_position(free_offset_);
-  if (pulled_ >= 0) keep_in_view(0);
+  if (holding_) apply_hold();
 }
 
 void OrbitCamera::late_update() {
   TargetFollower::late_update();
+  // Paused: the view stays as it is.
+  if (engine().time_scale() < std::numeric_limits<float>::denorm_min()) return;
   keep_in_view(static_cast<float>(engine().delta_time()));
 }
 
+namespace {
+
+float move_towards(float from, float to, float step) {
+  return std::fabs(to - from) <= step ? to : from + std::copysign(step, to - from);
+}
+
+}  // namespace
+
 void OrbitCamera::keep_in_view(float deltaTime) {
-  if (!m_Cam || !m_Pivot) return;
-  if (pulled_ < 0) free_offset_ = m_Cam->local_position();
+  if (!m_Cam || !m_Pivot || !m_Target) return;
+  if (!holding_) free_offset_ = m_Cam->local_position();
   m_Cam->set_local_position(free_offset_);
-  const Vec3 pivot = m_Pivot->position();
-  const Vec3 wanted = m_Cam->position();
-  const float full = (wanted - pivot).length();
-  if (full < 1e-4f) return;
+  const presentation::Subject subject = presentation::subject_of(*m_Target);
+  const Vec3 centre = subject.middle();
+  const presentation::Orbit wanted = presentation::orbit_of(centre, m_Cam->position());
+  if (wanted.distance < 1e-4f) return;
+  const presentation::PlacementRules rules{m_CameraRadius, m_MinDistance, m_FloorHeight, m_CeilingHeight};
+  const bool free_keeps = presentation::keeps(engine(), m_Cam->position(), subject, rules);
+  if (!holding_ && free_keeps) return;
 
-  float allowed = full;
-  if (auto hit = presentation::first_solid_hit(engine(), pivot, wanted, m_CameraRadius, m_Target))
-    allowed = std::min(allowed, *hit);
-  // The tilt may swing the camera under the pivot: stop where the line meets the floor.
-  const float lowest = m_FloorHeight + m_CameraRadius;
-  if (wanted.y < lowest && pivot.y > lowest)
-    allowed = std::min(allowed, full * (pivot.y - lowest) / (pivot.y - wanted.y));
-
-  if (pulled_ < 0 || allowed < pulled_)
-    pulled_ = allowed;  // in at once: the view is never blocked
-  else
-    pulled_ = std::min(allowed, pulled_ + m_ReturnSpeed * deltaTime);
-  if (pulled_ >= full - 1e-4f) {
-    pulled_ = -1;
+  // Where the camera should be now, as offsets from the rig's own direction.
+  presentation::Orbit goal = wanted;
+  if (!free_keeps) {
+    if (auto best = presentation::best_orbit(engine(), subject, wanted, rules)) {
+      goal = *best;
+    } else {
+      // Nowhere keeps the whole body: come in along the line to what is in the way, at least.
+      goal.distance = presentation::clear_distance(engine(), centre, wanted, rules, m_Target.get());
+    }
+  }
+  const float goal_yaw = platform::delta_angle(wanted.yaw, goal.yaw);
+  const float goal_elevation = goal.elevation - wanted.elevation;
+  if (!holding_) {
+    holding_ = true;  // in at once: the view is never blocked
+    hold_yaw_ = goal_yaw;
+    hold_elevation_ = goal_elevation;
+    hold_distance_ = goal.distance;
+  } else {
+    const float turn = m_SwingSpeed * deltaTime;
+    hold_yaw_ = move_towards(hold_yaw_, goal_yaw, turn);
+    hold_elevation_ = move_towards(hold_elevation_, goal_elevation, turn);
+    hold_distance_ = goal.distance < hold_distance_
+                         ? goal.distance
+                         : std::min(goal.distance, hold_distance_ + m_ReturnSpeed * deltaTime);
+    const presentation::Orbit now{wanted.yaw + hold_yaw_, wanted.elevation + hold_elevation_, hold_distance_};
+    if (!presentation::keeps(engine(), presentation::orbit_point(centre, now), subject, rules)) {
+      hold_yaw_ = goal_yaw;  // the way back is blocked: straight to the goal
+      hold_elevation_ = goal_elevation;
+      hold_distance_ = goal.distance;
+    }
+  }
+  if (free_keeps && std::fabs(hold_yaw_) < 1e-3f && std::fabs(hold_elevation_) < 1e-3f &&
+      hold_distance_ >= wanted.distance - 1e-4f) {
+    holding_ = false;
+    m_Cam->set_local_rotation(Quat::euler(xRotationAngleCam, 0, 0));
     return;
   }
-  m_Cam->set_local_position(free_offset_ * (pulled_ / full));
-  // Nearer than m_MinDistance the camera would sit in the mechanic's head: it rises instead.
-  if (pulled_ < m_MinDistance) m_Cam->set_position(m_Cam->position() + Vec3{0, m_MinDistance - pulled_, 0});
-  // Close in, the rig's fixed camera pitch looks over the mechanic's head: tip the camera down
-  // just enough to keep its body in the frame. The rig sets the pitch again every frame.
-  if (!m_Target) return;
-  const Vec3 to_body =
-      m_Pivot->rotation().inverse() * (m_Target->position() + Vec3{0, m_BodyHeight, 0} - m_Cam->position());
-  const float level = std::sqrt(to_body.x * to_body.x + to_body.z * to_body.z);
-  const float pitch = std::atan2(-to_body.y, std::max(level, 1e-3f)) * platform::kRadToDeg;
-  if (pitch > xRotationAngleCam) m_Cam->set_local_rotation(Quat::euler(pitch, 0, 0));
+  apply_hold();
+}
+
+// Puts the held camera around the player's middle and turns it to him. At the rig's place it
+// looks exactly as the rig would; the further it is held from there, the more it looks at the
+// player's middle, so a close or swung camera keeps his whole body in the frame.
+void OrbitCamera::apply_hold() {
+  m_Cam->set_local_position(free_offset_);
+  const Vec3 free_position = m_Cam->position();
+  const Quat free_rotation = m_Pivot->rotation() * Quat::euler(xRotationAngleCam, 0, 0);
+  const Vec3 centre = presentation::subject_of(*m_Target).middle();
+  const presentation::Orbit wanted = presentation::orbit_of(centre, free_position);
+  const presentation::Orbit now{wanted.yaw + hold_yaw_, wanted.elevation + hold_elevation_, hold_distance_};
+  const Vec3 eye = presentation::orbit_point(centre, now);
+  m_Cam->set_position(eye);
+  const Vec3 free_aim = free_position + free_rotation * Vec3::forward() * wanted.distance;
+  const float span = std::max(wanted.distance - m_MinDistance, 1e-3f);
+  const float near_share = platform::clamp01((hold_distance_ - m_MinDistance) / span);
+  const float turn_share = platform::clamp01(1 - (std::fabs(hold_yaw_) + std::fabs(hold_elevation_)) / 60);
+  const Vec3 aim = centre + (free_aim - centre) * (near_share * turn_share);
+  const Vec3 look = aim - eye;
+  if (look.length() > 1e-4f) m_Cam->set_rotation(Quat::look_rotation(look));
 }

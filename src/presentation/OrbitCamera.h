@@ -37,15 +37,18 @@ class OrbitCamera : public PivotBasedRigCamera {
   float Height = 0;
   float Side = 0;
 
-  // Keeping the player in view, on top of the rig's own rules: when solid scenery stands between
-  // the pivot and the camera, the camera comes in in front of it at once and goes back out at
-  // m_ReturnSpeed; it never goes below m_FloorHeight + m_CameraRadius. Held close, it tips down to
-  // keep the target's body in the frame.
+  // Keeping the player in view, on top of the rig's own rules. When the camera's place by those
+  // rules is inside a solid, behind one, nearer the player's middle than m_MinDistance, or cannot
+  // see the player's feet, middle and head, the camera moves at once to the nearest spot that can
+  // (presentation::best_orbit: in along its line first, then up over what is in the way, then to
+  // a side), looks at the player, and eases back to the rig's place at m_ReturnSpeed and
+  // m_SwingSpeed once that is clear again. It stays between m_FloorHeight and m_CeilingHeight.
   float m_CameraRadius = 0.25f;  // metres kept clear around the camera
   float m_ReturnSpeed = 4;       // metres per second, going back out
-  float m_MinDistance = 0.6f;    // metres; held nearer the pivot than this, the camera rises
+  float m_SwingSpeed = 90;       // degrees per second, swinging back
+  float m_MinDistance = 2.2f;    // metres from the player's middle; nearer shows only part of him
   float m_FloorHeight = -1000;   // metres; far below by default, so a rig without a floor is free
-  float m_BodyHeight = 0.9f;     // metres above the target's feet that a close camera looks at
+  float m_CeilingHeight = 1000;  // metres; far above by default
 
   void awake() override;
   void on_enable() override;
@@ -60,8 +63,12 @@ class OrbitCamera : public PivotBasedRigCamera {
   void HandleRotationMovement();
   void read_turn_input();
   void keep_in_view(float deltaTime);
+  void apply_hold();
 
   platform::Vec3 free_offset_;  // the camera's local position by the rig's rules alone
-  float pulled_ = -1;           // distance from the pivot the camera is held at; < 0: not held
-  bool placed_ = false;         // the rig has been put on its target once
+  // While held away from the rig's place: yaw and elevation as offsets (degrees) from the rig's
+  // own direction, and the distance (metres), around the player's middle.
+  bool holding_ = false;
+  float hold_yaw_ = 0, hold_elevation_ = 0, hold_distance_ = 0;
+  bool placed_ = false;  // the rig has been put on its target once
 };

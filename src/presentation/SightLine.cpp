@@ -55,7 +55,7 @@ Vec3 bounds_centre(const platform::SceneObject& object) {
   return object.position();
 }
 
-bool projects_into_view(platform::Engine& engine, const platform::Camera& camera, Vec3 point) {
+bool projects_into_view(platform::Engine& engine, const platform::Camera& camera, Vec3 point, float visible_height) {
   const platform::SceneObject& eye = *camera.object();
   const Vec3 d = point - eye.position();
   const platform::Quat r = eye.rotation();
@@ -65,7 +65,7 @@ bool projects_into_view(platform::Engine& engine, const platform::Camera& camera
   const float aspect = in.screen_height > 0 ? static_cast<float>(in.screen_width) / in.screen_height : 16.0f / 9;
   const float tan_y = std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * platform::kDegToRad * 0.5f);
   const float x = platform::dot(d, r * Vec3::right()), y = platform::dot(d, r * Vec3{0, 1, 0});
-  return std::fabs(x) <= z * tan_y * aspect && std::fabs(y) <= z * tan_y;
+  return std::fabs(x) <= z * tan_y * aspect && std::fabs(y) <= z * tan_y * visible_height;
 }
 
 }  // namespace presentation

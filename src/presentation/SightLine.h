@@ -30,7 +30,9 @@ bool is_inside_solid(platform::Engine& engine, platform::Vec3 point);
 platform::Vec3 bounds_centre(const platform::SceneObject& object);
 
 // True when `point` projects inside the camera's view (screen aspect from the engine's input)
-// and in front of its near plane.
-bool projects_into_view(platform::Engine& engine, const platform::Camera& camera, platform::Vec3 point);
+// and in front of its near plane. `visible_height` is the share of the frame's height the player
+// sees (less under a cutscene's letterbox bars), about its middle.
+bool projects_into_view(platform::Engine& engine, const platform::Camera& camera, platform::Vec3 point,
+                        float visible_height = 1);
 
 }  // namespace presentation

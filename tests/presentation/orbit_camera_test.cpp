@@ -8,6 +8,7 @@
 #include "platform/core/script_commands.h"
 #include "platform/physics/collider.h"
 #include "platform/services/device.h"
+#include "presentation/CameraPlacement.h"
 #include "presentation/OrbitCamera.h"
 #include "presentation/SightLine.h"
 
@@ -226,6 +227,41 @@ TEST_F(OrbitCameraInView, LowestTiltKeepsTheCameraAboveTheFloor) {
     ASSERT_GE(cam->m_Cam->position().y, cam->m_FloorHeight + cam->m_CameraRadius - 1e-3);
   }
   EXPECT_EQ(cam->m_TiltAngle, -45);  // the rig's tilt rule is unchanged
+}
+
+TEST_F(OrbitCameraInView, NeverComesNearerThanItsLeastDistanceAndKeepsTheWholeBodyInSight) {
+  struct Case {
+    const char* what;
+    Vec3 centre, size;  // a solid box; the player stands at (0, 0, 10), the camera 6 m behind him
+  };
+  for (const Case& c : {
+           Case{"a wall 4 m behind: in along the line", {0, 2.5f, 6}, {10, 5, 0.4f}},
+           Case{"a wall 1 m behind: up over it or to a side", {0, 2.5f, 9}, {10, 5, 0.4f}},
+           Case{"a post right behind: to a side", {0, 2.5f, 8.8f}, {0.6f, 5, 0.6f}},
+           Case{"a car's body behind hides his legs: up", {0, 0.6f, 7.5f}, {2, 1.2f, 1}},
+       }) {
+    SCOPED_TRACE(c.what);
+    step(120);
+    platform::SceneObject* block = engine.create_object("Block");
+    block->set_position(c.centre);
+    auto* box = block->add_component<platform::BoxCollider>();
+    box->size = c.size;
+    box->changed();
+    const presentation::Subject him = presentation::subject_of(*player);
+    const presentation::PlacementRules rules{cam->m_CameraRadius, cam->m_MinDistance, cam->m_FloorHeight,
+                                             cam->m_CeilingHeight};
+    for (int i = 0; i < 30; ++i) {
+      step();
+      const Vec3 eye = cam->m_Cam->position();
+      ASSERT_GE((eye - him.middle()).length(), cam->m_MinDistance - 1e-3f) << "frame " << i;
+      ASSERT_TRUE(presentation::keeps(engine, eye, him, rules)) << "frame " << i;
+      ASSERT_TRUE(presentation::frames_whole(engine, *cam->m_Cam->get_component<platform::Camera>(), him))
+          << "frame " << i;
+    }
+    engine.destroy(block);
+    step(120);
+    EXPECT_NEAR((cam->m_Cam->local_position() - Vec3{0, 1, -6}).length(), 0, 1e-3);  // back on the rig's spot
+  }
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// Self-framing cutaway camera; see CutawayCamera.h.
+#include "presentation/CutawayCamera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "presentation/SightLine.h"
+
+using platform::Vec3;
+
+void CutawayCamera::reflect(platform::TypeBuilder<CutawayCamera>& t) {
+  t.field("People", &CutawayCamera::People);
+  t.field("Subjects", &CutawayCamera::Subjects);
+  t.field("Elevation", &CutawayCamera::Elevation);
+  t.field("Room", &CutawayCamera::Room);
+  t.field("Letterbox", &CutawayCamera::Letterbox);
+  t.field("CameraRadius", &CutawayCamera::CameraRadius);
+  t.field("FloorHeight", &CutawayCamera::FloorHeight);
+  t.field("CeilingHeight", &CutawayCamera::CeilingHeight);
+}
+TORVANE_REGISTER(CutawayCamera)
+
+namespace {
+
+struct Box {
+  Vec3 min{1e9f, 1e9f, 1e9f}, max{-1e9f, -1e9f, -1e9f};
+  bool empty() const { return min.x > max.x; }
+  void add(Vec3 p) {
+    min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+    max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+  }
+};
+
+// What a subject takes up: its collider grown by what a collider leaves out (a car's roof and
+// wheels stand out of its box), else a metre around its position.
+void add_bounds(Box& box, const platform::SceneObject& o) {
+  if (const auto* c = o.get_component<platform::BoxCollider>(); c && c->enabled()) {
+    box.add(c->world_min() - Vec3{0, 0.3f, 0});
+    box.add(c->world_max() + Vec3{0, 0.4f, 0});
+  } else {
+    box.add(o.position() - Vec3{0.5f, 0.5f, 0.5f});
+    box.add(o.position() + Vec3{0.5f, 0.5f, 0.5f});
+  }
+}
+
+}  // namespace
+
+void CutawayCamera::awake() {
+  // The scene's placement says which side the shot is meant from; the subjects are not known yet,
+  // so the side is taken from the camera's heading: it looks along it, so it stands opposite.
+  const Vec3 f = object()->forward();
+  authored_yaw_ = std::atan2(-f.x, -f.z) * platform::kRadToDeg;
+  elevation_ = Elevation;
+  yaw_ = authored_yaw_;
+}
+
+void CutawayCamera::on_enable() {
+  yaw_ = authored_yaw_;
+  elevation_ = Elevation;
+  if (!place()) search();
+}
+
+void CutawayCamera::late_update() {
+  if (!place()) search();
+}
+
+bool CutawayCamera::place() {
+  const auto* camera = object()->get_component<platform::Camera>();
+  if (!camera) return true;
+  Box box;
+  for (const auto& s : Subjects)
+    if (s && s->active_in_hierarchy()) add_bounds(box, *s);
+  std::vector<presentation::Subject> people;
+  for (const auto& p : People) {
+    if (!p || !p->active_in_hierarchy()) continue;
+    people.push_back(presentation::subject_of(*p));
+    box.add(people.back().feet - Vec3{0.4f, 0, 0.4f});
+    box.add(people.back().feet + Vec3{0.4f, people.back().height + 0.1f, 0.4f});
+  }
+  if (box.empty()) return true;
+  const Vec3 centre = (box.min + box.max) * 0.5f;
+  const Vec3 size = box.max - box.min;
+  const float half_height = size.y * 0.5f, ground_radius = std::sqrt(size.x * size.x + size.z * size.z) * 0.5f;
+  const auto& in = engine().input();
+  const float aspect = in.screen_height > 0 ? static_cast<float>(in.screen_width) / in.screen_height : 16.0f / 9;
+  const float visible = std::clamp(1 - Letterbox, 0.1f, 1.0f);
+  const float tan_v = std::tan(std::clamp(camera->fieldOfView, 5.0f, 120.0f) * 0.5f * platform::kDegToRad);
+  // Near enough that the subjects fill the frame's height or width, as far as their depth needs.
+  const float fit = std::max(half_height / (tan_v * visible), ground_radius / (tan_v * aspect)) * Room + ground_radius;
+
+  const presentation::PlacementRules rules{CameraRadius, 0, FloorHeight, CeilingHeight};
+  const platform::SceneObject* first = people.empty() ? nullptr : people.front().self;
+  // Further out when the near frame cuts someone off.
+  for (float further : {1.0f, 1.2f, 1.45f}) {
+    const presentation::Orbit o{yaw_, elevation_, fit * further};
+    const Vec3 eye = presentation::orbit_point(centre, o);
+    object()->set_position(eye);
+    object()->set_rotation(platform::Quat::look_rotation(centre - eye));
+    if (presentation::clear_distance(engine(), centre, o, rules, first) < o.distance - 1e-3f ||
+        presentation::is_inside_solid(engine(), eye))
+      return false;
+    bool all_seen = true;
+    for (const presentation::Subject& person : people)
+      all_seen = all_seen && presentation::sees_whole(engine(), eye, person) &&
+                 presentation::frames_whole(engine(), *camera, person, visible);
+    if (all_seen) return true;
+  }
+  return false;
+}
+
+void CutawayCamera::search() {
+  // Costs in degrees: higher is cheaper than round to another side.
+  float best_cost = 1e9f, best_yaw = authored_yaw_, best_elevation = Elevation;
+  for (float aside = 0; aside <= 180; aside += 15) {
+    for (float sign : {1.0f, -1.0f}) {
+      if (aside == 0 && sign < 0) continue;
+      for (float up : {0.f, 10.f, -10.f, 20.f, 30.f, 45.f}) {
+        const float cost = aside + std::fabs(up) * 0.7f;
+        if (cost >= best_cost) continue;
+        yaw_ = authored_yaw_ + sign * aside;
+        elevation_ = std::clamp(Elevation + up, 0.0f, 75.0f);
+        if (!place()) continue;
+        best_cost = cost;
+        best_yaw = yaw_;
+        best_elevation = elevation_;
+      }
+    }
+  }
+  yaw_ = best_yaw;
+  elevation_ = best_elevation;
+  place();
+}

@@ -1,0 +1,37 @@
+// A cutaway camera that frames its shot itself, wherever the job stands: while it is on, it stands
+// on the open floor where the active ones of `People` and `Subjects` fit in its frame, outside
+// every solid, with clear sight lines to each person's feet, middle and head, and looks at them. It keeps to the side
+// it was placed on in the scene where that side is clear.
+#pragma once
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/math.h"
+#include "presentation/CameraPlacement.h"
+
+class CutawayCamera : public platform::Behaviour {
+  TORVANE_TYPE(CutawayCamera)
+ public:
+  std::vector<platform::Ref<platform::SceneObject>> People;    // the active ones are seen whole
+  std::vector<platform::Ref<platform::SceneObject>> Subjects;  // the active ones are framed too
+  float Elevation = 20;                                        // degrees above the level the shot prefers
+  float Room = 1.2f;          // frame room around the subjects (1: touching the frame's edges)
+  float Letterbox = 0;        // share of the frame's height hidden under a cutscene's bars
+  float CameraRadius = 0.3f;  // metres kept clear around the camera
+  float FloorHeight = 0;      // metres
+  float CeilingHeight = 4.6f;
+
+  void awake() override;
+  void on_enable() override;
+  void late_update() override;
+
+ private:
+  // Puts the camera on its current direction around the subjects; false when from there a person
+  // is hidden or cut by the frame's edge, or the camera stands in a solid.
+  bool place();
+  // The cheapest clear direction, from the scene's own side first.
+  void search();
+
+  float authored_yaw_ = 0;  // the side the scene placed the camera on, seen from the subjects
+  float yaw_ = 0, elevation_ = 20;
+};
