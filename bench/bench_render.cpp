@@ -39,6 +39,7 @@ void BM_RenderLevel9(benchmark::State& state) {
   auto& settings = engine.service<platform::Settings>();
   settings.set("shell.vsync", false);  // measure the work, not the display's pace
   settings.set("shell.max_fps", 0);
+  settings.set("options.auto_graphics", false);  // the renderer as configured, never stepped down
   // BENCH_RENDER_SETTINGS="shell.msaa=0 shell.shadows=false" measures a setting's share.
   if (const char* extra = std::getenv("BENCH_RENDER_SETTINGS")) {
     std::istringstream in(extra);

@@ -2,6 +2,7 @@
 #include "gameplay/BackKey.h"
 
 #include "ads/InHouseAdClose.h"
+#include "frontend/SettingsMenu.h"
 #include "gameplay/GameManager.h"
 #include "platform/core/engine.h"
 #include "platform/standins/ad_mediation.h"
@@ -70,6 +71,7 @@ struct Layer {
 constexpr Layer kLayers[] = {
     {"service view", close_service_view},
     {"in-house ad", close_in_house_ad},
+    {"settings", SettingsMenu::back},
     {"pause dialog", resume_from_pause},
     {"level", pause_level},
 };

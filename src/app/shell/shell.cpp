@@ -131,6 +131,7 @@ struct DesktopShell::Impl {
   int applied_sleep = -2;
 
   bool show_stats = false;
+  bool applied_fullscreen_setting = false;
   bool was_modal = false;  // an ad view or popup was up at the last frame's start
   bool font_pixels_freed = false;
   bool capture = false;
@@ -206,6 +207,7 @@ bool DesktopShell::Impl::open(std::string& error) {
   cap_fps = settings.get_double("shell.max_fps", 60);
   show_stats = settings.get_bool("shell.show_stats", false);
   if (settings.get_bool("shell.fullscreen", false)) toggle_fullscreen();
+  applied_fullscreen_setting = settings.get_bool("shell.fullscreen", false);
   float ddpi = 0;
   if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) dpi = ddpi;
 
@@ -487,6 +489,14 @@ void DesktopShell::Impl::fill_input(double dt, bool modal) {
 
 void DesktopShell::Impl::apply_screen_settings() {
   const platform::Input& in = engine.input();
+  // A change of the full-screen setting (the game's options screen) takes effect at once; F11
+  // toggles on top of it until the setting changes again.
+  const bool want_fullscreen = engine.service<platform::Settings>().get_bool("shell.fullscreen", false);
+  if (want_fullscreen != applied_fullscreen_setting) {
+    applied_fullscreen_setting = want_fullscreen;
+    const bool on = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (on != want_fullscreen) toggle_fullscreen();
+  }
   if (in.cursor_lock != applied_lock) {
     applied_lock = in.cursor_lock;
     SDL_SetRelativeMouseMode(applied_lock == platform::Input::CursorLock::Locked ? SDL_TRUE : SDL_FALSE);

@@ -8,6 +8,7 @@
 
 #include "platform/assets/audio_source.h"
 #include "platform/core/engine.h"
+#include "platform/core/settings.h"
 #include "platform/standins/text_to_speech.h"
 
 namespace shell {
@@ -140,6 +141,11 @@ void SoundSystem::update(platform::Engine& engine, double dt) {
   }
   mixer_.drop_sources([&](uint64_t id) { return id == kUiSource || sources_.count(id) != 0; });
 
+  // The player's volumes, as the game's options put them in the settings.
+  const auto& settings = engine.service<platform::Settings>();
+  mixer_.set_channel_gain(Channel::Music, static_cast<float>(settings.get_double("audio.music_volume", 1)));
+  mixer_.set_channel_gain(Channel::Effects, static_cast<float>(settings.get_double("audio.effects_volume", 1)));
+  mixer_.set_channel_gain(Channel::Speech, static_cast<float>(settings.get_double("audio.speech_volume", 1)));
   const float master = std::clamp(engine.listener_volume(), 0.0f, 1.0f);
   size_t frames = 0;
   if (device_) {

@@ -60,6 +60,10 @@ void MemorySettingsStore::set_int(const std::string& key, int value) {
   put_sorted(values_, key, Value{true, value, {}});
 }
 
+void MemorySettingsStore::erase(const std::string& key) {
+  std::erase_if(values_, [&](const auto& entry) { return entry.first == key; });
+}
+
 void MemorySettingsStore::set_string(const std::string& key, const std::string& value) {
   put_sorted(values_, key, Value{false, 0, value});
 }
@@ -469,6 +473,20 @@ struct SqliteSettingsStore::Impl {
     return cache.emplace(key, std::move(r)).first->second;
   }
 
+  // Rare (a reset of progress), so the statement is prepared for the call.
+  void remove(const std::string& key) {
+    cache.erase(key);
+    if (!db) return;
+    sqlite3_stmt* del = nullptr;
+    if (sqlite3_prepare_v2(db, "DELETE FROM kv WHERE key = ?1", -1, &del, nullptr) != SQLITE_OK) {
+      log_failure("removing", key);
+      return;
+    }
+    bind_key(del, key);
+    if (sqlite3_step(del) != SQLITE_DONE) log_failure("removing", key);
+    sqlite3_finalize(del);
+  }
+
   // Autocommit: the step is the whole transaction, so once it returns the write survives a kill.
   void write(const std::string& key, const int* i, const std::string* s) {
     auto it = cache.find(key);
@@ -617,6 +635,10 @@ void SqliteSettingsStore::set_string(const std::string& key, const std::string& 
   impl_->write(key, nullptr, &value);
 }
 
+void SqliteSettingsStore::erase(const std::string& key) {
+  impl_->remove(key);
+}
+
 bool SqliteSettingsStore::has_key(const std::string& key) const {
   return impl_->lookup(key).found;
 }
@@ -658,6 +680,11 @@ std::vector<std::pair<std::string, std::string>> SqliteSettingsStore::entries() 
 void RecordingSettingsStore::set_int(const std::string& key, int value) {
   if (events_.is_recording()) events_.record("settings write", {{"key", key}, {"value", value}});
   inner_.set_int(key, value);
+}
+
+void RecordingSettingsStore::erase(const std::string& key) {
+  inner_.erase(key);
+  if (events_.is_recording()) events_.record("settings erase", {{"key", key}});
 }
 
 void RecordingSettingsStore::set_string(const std::string& key, const std::string& value) {

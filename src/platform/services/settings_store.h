@@ -19,6 +19,8 @@ class SettingsStore {
   virtual void set_int(const std::string& key, int value) = 0;
   virtual void set_string(const std::string& key, const std::string& value) = 0;
   virtual bool has_key(const std::string& key) const = 0;
+  // Removes the key (nothing when it is missing); committed like a write.
+  virtual void erase(const std::string& key) = 0;
   // Makes every write so far durable on disk (writes are already committed one by one).
   virtual void flush() = 0;
   // Takes in what other processes wrote since the last poll; the engine calls it once a frame.
@@ -36,6 +38,7 @@ class MemorySettingsStore : public SettingsStore {
   void set_int(const std::string& key, int value) override;
   void set_string(const std::string& key, const std::string& value) override;
   bool has_key(const std::string& key) const override;
+  void erase(const std::string& key) override;
   void flush() override {}
   std::vector<std::pair<std::string, std::string>> entries() const override;
 
@@ -69,6 +72,7 @@ class SqliteSettingsStore : public SettingsStore {
   void set_int(const std::string& key, int value) override;
   void set_string(const std::string& key, const std::string& value) override;
   bool has_key(const std::string& key) const override;
+  void erase(const std::string& key) override;
   void flush() override;
   void poll() override;
   std::vector<std::pair<std::string, std::string>> entries() const override;
@@ -96,6 +100,7 @@ class RecordingSettingsStore : public SettingsStore {
   void set_int(const std::string& key, int value) override;
   void set_string(const std::string& key, const std::string& value) override;
   bool has_key(const std::string& key) const override { return inner_.has_key(key); }
+  void erase(const std::string& key) override;
   void flush() override;
   void poll() override { inner_.poll(); }
   std::vector<std::pair<std::string, std::string>> entries() const override { return inner_.entries(); }
