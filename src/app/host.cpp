@@ -148,6 +148,7 @@ Host::~Host() {
 bool Host::init(std::string& error) {
   engine_ = std::make_unique<platform::Engine>();
   platform::Engine& e = *engine_;
+  if (options_.headless) e.set_sprite_pixels(false);  // nothing is drawn: sizes are enough
   e.log().set_echo(false, true);
 
   auto settings = std::make_unique<platform::Settings>();

@@ -331,6 +331,12 @@ TEST(DeviceImage, DecodesPngIntoRgba) {
   // Three-channel pictures come out opaque.
   Bitmap rgb = platform::decode_image(encode_png(2, 1, 3, {10, 20, 30, 40, 50, 60}));
   EXPECT_EQ(rgb.rgba, (std::vector<uint8_t>{10, 20, 30, 255, 40, 50, 60, 255}));
+
+  // The size alone, for a host that draws nothing.
+  Bitmap size_only = platform::decode_image(encode_png(3, 2, 4, rgba), &error, false);
+  EXPECT_EQ(size_only.width, 3);
+  EXPECT_EQ(size_only.height, 2);
+  EXPECT_TRUE(size_only.rgba.empty());
 }
 
 TEST(DeviceImage, BadOrHugeDataGivesEmptyImageAndReason) {

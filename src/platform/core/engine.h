@@ -219,6 +219,9 @@ class Engine {
   std::string asset_path(const std::string& relative) const;
   std::shared_ptr<const TimelineAsset> timeline(const std::string& name, std::string* error = nullptr);
   std::shared_ptr<const Sprite> sprite(const std::string& name, std::string* error = nullptr);
+  // A host that draws nothing turns this off: sprites then read only their size from the file,
+  // which is all the game itself asks of them. On by default.
+  void set_sprite_pixels(bool on);
   // A JSON file (scene, template), parsed once and shared; read again only when its size or
   // modification time changed. nullptr with `error` ("path: reason") when it cannot be read.
   std::shared_ptr<const nlohmann::json> json_file(const std::string& path, std::string& error);
@@ -346,6 +349,7 @@ class Engine {
 
   std::map<std::string, std::shared_ptr<const TimelineAsset>> timeline_cache_;
   std::map<std::string, std::shared_ptr<const Sprite>> sprite_cache_;
+  bool sprite_pixels_ = true;
   struct ParsedFile {
     int64_t mtime_ns = 0;
     int64_t size = -1;

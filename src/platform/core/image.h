@@ -7,7 +7,7 @@
 
 namespace platform {
 
-// Decoded image in 8-bit RGBA.
+// Decoded image in 8-bit RGBA; rgba is empty for a picture read for its size only.
 struct Bitmap {
   int width = 0;
   int height = 0;

@@ -204,7 +204,7 @@ void Device::settle(const std::string& path) const {
 
 // [SECTION] Images
 
-Bitmap decode_image(const std::vector<uint8_t>& bytes, std::string* error) {
+Bitmap decode_image(const std::vector<uint8_t>& bytes, std::string* error, bool pixels_wanted) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return Bitmap{};
@@ -219,6 +219,10 @@ Bitmap decode_image(const std::vector<uint8_t>& bytes, std::string* error) {
   if (w > kMaxImageSide || h > kMaxImageSide)
     return fail("image " + std::to_string(w) + "x" + std::to_string(h) + " is larger than " +
                 std::to_string(kMaxImageSide) + "x" + std::to_string(kMaxImageSide));
+  if (!pixels_wanted) {
+    if (error) error->clear();
+    return Bitmap{w, h, {}};
+  }
 
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), len, &w, &h, &channels, 4);
   if (!pixels) return fail(std::string("cannot decode image: ") + stbi_failure_reason());
@@ -231,7 +235,7 @@ Bitmap decode_image(const std::vector<uint8_t>& bytes, std::string* error) {
   return img;
 }
 
-std::optional<Bitmap> load_image_file(const std::string& path, std::string* error) {
+std::optional<Bitmap> load_image_file(const std::string& path, std::string* error, bool pixels) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     if (error) *error = "no image file at " + path;
@@ -253,7 +257,7 @@ std::optional<Bitmap> load_image_file(const std::string& path, std::string* erro
     return std::nullopt;
   }
   std::string why;
-  Bitmap img = decode_image(bytes, &why);
+  Bitmap img = decode_image(bytes, &why, pixels);
   if (img.empty()) {
     if (error) *error = path + ": " + why;
     return std::nullopt;

@@ -15,8 +15,9 @@ class EventLog;
 class Log;
 
 // Decodes PNG/JPEG/... from memory with stb_image; an empty image (and a logged reason) on failure.
-Bitmap decode_image(const std::vector<uint8_t>& bytes, std::string* error = nullptr);
-std::optional<Bitmap> load_image_file(const std::string& path, std::string* error = nullptr);
+// Without `pixels` only the header is read: the size, with no rgba.
+Bitmap decode_image(const std::vector<uint8_t>& bytes, std::string* error = nullptr, bool pixels = true);
+std::optional<Bitmap> load_image_file(const std::string& path, std::string* error = nullptr, bool pixels = true);
 
 // Opens URLs with an external program started directly (posix_spawn), never through a shell,
 // so a URL reaches the program as exactly one argument.

@@ -60,12 +60,17 @@ void Engine::release_own_services() {
   own_store_.reset();
 }
 
+void Engine::set_sprite_pixels(bool on) {
+  if (on != sprite_pixels_) sprite_cache_.clear();  // none kept without the pixels now wanted
+  sprite_pixels_ = on;
+}
+
 std::shared_ptr<const Sprite> Engine::sprite(const std::string& name, std::string* error) {
   auto it = sprite_cache_.find(name);
   if (it != sprite_cache_.end()) return it->second;
   std::string path = asset_path("sprites/" + name + ".png");
   std::string err;
-  auto img = load_image_file(path, &err);
+  auto img = load_image_file(path, &err, sprite_pixels_);
   if (!img) {
     if (error) *error = "sprite \"" + name + "\": " + path + ": " + err;
     return nullptr;
