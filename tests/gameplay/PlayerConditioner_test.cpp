@@ -93,6 +93,28 @@ TEST_F(ZoneTest, LeavingOneOfTwoOverlappingZonesOffersTheOneStillStoodIn) {
   EXPECT_EQ(pc()->COL.get(), nullptr);
 }
 
+// A second box on the player's body (a model carrying its own collider) meets zones too: that
+// box leaving a zone while the body's own box still stands in it is not walking out.
+TEST_F(ZoneTest, ASecondBoxOfThePlayerLeavingIsNotWalkingOut) {
+  Play(4);
+  SceneObject* zone = Zone(4, "#1");
+  SceneObject* extra = engine.create_object("ExtraBox", Player());
+  auto* box = extra->add_component<platform::BoxCollider>();
+  box->center = {0, 0.9f, 0};
+  box->size = {0.6f, 1.8f, 0.6f};
+  extra->set_local_position({0, 0, 0});
+  Enter(zone);
+  ASSERT_TRUE(Shown(gm->actionbtn));
+
+  extra->set_local_position({0, 0, 20});  // only the second box walks out
+  Frames(2);
+  EXPECT_TRUE(Shown(gm->actionbtn));
+  EXPECT_EQ(pc()->COL.get(), zone);
+
+  Leave();
+  EXPECT_FALSE(Shown(gm->actionbtn));
+}
+
 // Standing on a zone that could not answer when it was walked onto: it answers as soon as it can,
 // without another step.
 TEST_F(ZoneTest, AZoneStoodOnAnswersOnceTheLevelAllows) {
