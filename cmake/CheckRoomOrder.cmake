@@ -1,7 +1,7 @@
 # Fails when a platform source includes a room above its own, or anything outside the platform.
 # Run as a test: cmake -DSOURCE_DIR=<repo> -P cmake/CheckRoomOrder.cmake
 # The rooms, bottom first: a room includes only itself and the rooms before it in this list.
-set(ROOMS core services assets ui physics standins)
+set(ROOMS core services assets ui physics standins desktop)
 
 file(GLOB_RECURSE _files ${SOURCE_DIR}/src/platform/*.h ${SOURCE_DIR}/src/platform/*.cpp)
 set(_bad "")

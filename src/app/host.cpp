@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/services/host_services.h"
+
 namespace app {
 
 const char* usage() {
@@ -217,15 +219,14 @@ bool Host::init(std::string& error) {
   limits.max_body_bytes =
       static_cast<size_t>(settings->get_int("web.max_body_bytes", static_cast<int>(limits.max_body_bytes)));
   limits.max_redirects = settings->get_int("web.max_redirects", static_cast<int>(limits.max_redirects));
-  web_ = std::make_unique<platform::CurlWebClient>(limits, &e.events());
+  web_ = platform::make_web_client(limits, &e.events());
   e.set_web(web_.get());
 
   device_ = std::make_unique<platform::Device>(dir, e.log(), &e.events());
   if (options_.headless)
     device_->set_url_opener(std::make_unique<platform::RecordingUrlOpener>());
   else
-    device_->set_url_opener(
-        std::make_unique<platform::SpawnUrlOpener>(settings->get_string("device.url_opener", "xdg-open")));
+    device_->set_url_opener(platform::make_url_opener(settings->get_string("device.url_opener", "xdg-open")));
   // The phone build's platform headless (what the game was designed for); a desktop in the window,
   // where the camera turns with the middle mouse button instead of a finger.
   device_->set_platform_name(settings->get_string("device.platform", options_.headless ? "Android" : "Linux"));

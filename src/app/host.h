@@ -1,5 +1,6 @@
 // What both hosts share: command-line options, and an engine wired to real services
-// (SQLite store in the data folder, curl web client, device, deployment settings, event log).
+// (SQLite store in the data folder, the host's web client and link opener, device, deployment
+// settings, event log).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -56,7 +57,7 @@ class Host {
   std::unique_ptr<platform::SqliteSettingsStore> sqlite_;
   std::unique_ptr<platform::SettingsStore> recording_;
   std::unique_ptr<platform::MemorySettingsStore> memory_;
-  std::unique_ptr<platform::CurlWebClient> web_;
+  std::unique_ptr<platform::WebClient> web_;
   std::unique_ptr<platform::Device> device_;
   // The demo's own data folder, removed when the host goes; empty when the run uses a real one.
   std::string temp_data_dir_;

@@ -571,7 +571,7 @@ bool ScriptRunner::run_line(const std::vector<std::string>& w, const std::string
     bool on;
     if (!need(1) || !parse_bool(w[1], on)) return error.empty() ? (error = "network on|off", false) : false;
     engine_.device().set_reachable(on);
-    if (auto* curl = dynamic_cast<CurlWebClient*>(&engine_.web())) curl->set_offline(!on);
+    engine_.web().set_offline(!on);
     return true;
   }
   if (cmd == "expect-text") {

@@ -311,7 +311,7 @@ TEST_F(MoreAppsTest, NetworkOffLogsTheErrorAndEveryCycleFindsNoDescriptor) {
   MoreAppsHandler::_updatesChecked = false;
   BundleIdList::instance = nullptr;
   run = std::make_unique<GameRun>(data_dir);
-  static_cast<platform::CurlWebClient&>(engine().web()).set_offline(true);
+  engine().web().set_offline(true);
   platform::SceneObject* panel = engine().create_object("MoreApps");
   panel->add_component<platform::ListWidget>();
   MoreAppsHandler* h = panel->add_component<MoreAppsHandler>();

@@ -23,6 +23,7 @@
 
 #include "platform/core/event_log.h"
 #include "platform/core/log.h"
+#include "platform/desktop/spawn_launcher.h"
 
 namespace fs = std::filesystem;
 

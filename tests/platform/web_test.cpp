@@ -1,6 +1,4 @@
 // CurlWebClient against a local HTTP server, driven by poll() as the engine drives it each frame.
-#include "platform/services/web.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "platform/core/event_log.h"
+#include "platform/desktop/curl_web_client.h"
 
 namespace {
 

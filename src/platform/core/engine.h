@@ -101,7 +101,7 @@ class Engine {
   // Colliders, trigger contacts and sweeps against solid boxes (physics/physics_world.h).
   PhysicsWorld& physics();
   // Hosts hand in the real services; the engine keeps working defaults otherwise (a memory store,
-  // a curl client, a device on a temporary folder with a recording URL opener).
+  // the host kind's web client, a device on a temporary folder with a recording URL opener).
   void set_store(SettingsStore* store) { store_ = store; }
   void set_web(WebClient* web) { web_ = web; }
   void set_device(Device* device) { device_ = device; }

@@ -1,11 +1,9 @@
-// Device services on a desktop host: id file, data folder, files, images, URL opener, random numbers.
+// Device services: id file, data folder, files, images, the URL opener the host set, random numbers.
 #include "platform/services/device.h"
 
 #include <fcntl.h>
 #include <sodium.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +16,10 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "platform/core/event_log.h"
 #include "platform/core/log.h"
+#include "platform/services/host_services.h"
 
 // Decoded images come from downloads too: anything wider or taller than this is refused before
 // stb_image allocates for it.
@@ -34,8 +32,6 @@
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
-
-extern char** environ;
 
 namespace platform {
 
@@ -114,8 +110,9 @@ std::string write_atomically(const std::string& path, const std::vector<uint8_t>
 
 // [SECTION] Background writes
 
-// One worker thread and a queue. The main thread queues jobs and collects finished ones in poll();
-// `pending` holds the paths not yet written, for the calls that must wait for them.
+// The host's background worker does the writing (a thread of its own on the desktop). The main
+// thread queues jobs and collects finished ones in poll(); `pending` holds the paths not yet
+// written, for the calls that must wait for them.
 struct Device::Writer {
   struct Job {
     std::string path;
@@ -129,33 +126,23 @@ struct Device::Writer {
   std::deque<Job> queue;
   std::vector<Job> finished;
   std::multiset<std::string> pending;
-  bool stopping = false;
-  std::thread thread{[this] { run(); }};  // last: starts once the members above exist
+  // Last: destroyed first, finishing every queued write while the members above still exist.
+  std::unique_ptr<BackgroundWorker> worker = make_background_worker(BackgroundWorker::AtExit::Finish);
 
-  ~Writer() {
+  // One posted job per queued write, so the writes keep their order.
+  void write_next() {
+    Job job;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      stopping = true;
-    }
-    changed.notify_all();
-    thread.join();
-  }
-
-  void run() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [this] { return stopping || !queue.empty(); });
-      if (queue.empty()) return;  // stopping, with every queued write done
-      Job job = std::move(queue.front());
+      job = std::move(queue.front());
       queue.pop_front();
-      lock.unlock();
-      job.error = write_atomically(job.path, job.bytes);
-      job.bytes = {};
-      lock.lock();
-      pending.erase(pending.find(job.path));
-      finished.push_back(std::move(job));
-      changed.notify_all();
     }
+    job.error = write_atomically(job.path, job.bytes);
+    job.bytes = {};
+    std::lock_guard<std::mutex> lock(mutex);
+    pending.erase(pending.find(job.path));
+    finished.push_back(std::move(job));
+    changed.notify_all();
   }
 };
 
@@ -163,6 +150,7 @@ Device::~Device() = default;
 
 void Device::start_background_writer() {
   if (!writer_) writer_ = std::make_unique<Writer>();
+  writer_->worker->start();
 }
 
 std::shared_ptr<const FileWrite> Device::write_file_async(const std::string& path, std::vector<uint8_t> bytes) {
@@ -178,7 +166,7 @@ std::shared_ptr<const FileWrite> Device::write_file_async(const std::string& pat
     writer_->pending.insert(path);
     writer_->queue.push_back({path, std::move(bytes), result, {}});
   }
-  writer_->changed.notify_all();
+  writer_->worker->post([w = writer_.get()] { w->write_next(); });
   return result;
 }
 
@@ -264,38 +252,6 @@ std::optional<Bitmap> load_image_file(const std::string& path, std::string* erro
   }
   if (error) error->clear();
   return img;
-}
-
-// [SECTION] URL opener
-
-SpawnUrlOpener::~SpawnUrlOpener() {
-  reap_children();
-}
-
-void SpawnUrlOpener::reap_children() {
-  std::erase_if(children_, [](int pid) {
-    int status = 0;
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    // ECHILD: someone else (a test waiting on last_pid) reaped it already.
-    return r == pid || (r < 0 && errno == ECHILD);
-  });
-}
-
-bool SpawnUrlOpener::open(const std::string& url) {
-  reap_children();
-  // A URL starting with "-" would reach the program as an option, and an embedded NUL would cut
-  // the argument short; neither is a link anyone means to open.
-  if (url.empty() || url.front() == '-' || url.find('\0') != std::string::npos) return false;
-
-  std::string program = program_;
-  std::string arg = url;
-  char* argv[] = {program.data(), arg.data(), nullptr};
-  pid_t pid = -1;
-  // Started directly, never through a shell, so nothing in the URL is interpreted.
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-  last_pid_ = pid;
-  children_.push_back(pid);
-  return true;
 }
 
 // [SECTION] Device

@@ -19,30 +19,12 @@ class Log;
 Bitmap decode_image(const std::vector<uint8_t>& bytes, std::string* error = nullptr, bool pixels = true);
 std::optional<Bitmap> load_image_file(const std::string& path, std::string* error = nullptr, bool pixels = true);
 
-// Opens URLs with an external program started directly (posix_spawn), never through a shell,
-// so a URL reaches the program as exactly one argument.
+// Opens links outside the game. Which way is the host's (platform/services/host_services.h): the
+// desktop starts a program with the URL as its one argument (platform/desktop/spawn_launcher.h).
 class UrlOpener {
  public:
   virtual ~UrlOpener() = default;
   virtual bool open(const std::string& url) = 0;
-};
-
-// Runs `program url` without a shell. `program` is looked up on PATH when it has no slash.
-class SpawnUrlOpener : public UrlOpener {
- public:
-  explicit SpawnUrlOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
-  ~SpawnUrlOpener() override;
-  // False when the program cannot be started, or for an empty URL or one starting with "-".
-  bool open(const std::string& url) override;
-  // Pid of the last started program, for tests that wait on it; -1 when none.
-  int last_pid() const { return last_pid_; }
-
- private:
-  void reap_children();  // collects exited programs without waiting, so no zombies pile up
-
-  std::string program_;
-  int last_pid_ = -1;
-  std::vector<int> children_;  // started and not yet reaped
 };
 
 // Remembers the URLs instead of opening them: the headless runner's opener.

@@ -1,11 +1,13 @@
 // The engine's service accessors: the settings store, the web client and the device, with the
-// defaults made on first use when a host hands in none, and sprites decoded by the device.
+// defaults made on first use when a host hands in none (the web client is the host kind's own,
+// platform/services/host_services.h), and sprites decoded by the device.
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
+#include "platform/services/host_services.h"
 #include "platform/services/settings_store.h"
 #include "platform/services/web.h"
 
@@ -21,7 +23,7 @@ SettingsStore& Engine::store() {
 
 WebClient& Engine::web() {
   if (!web_) {
-    own_web_ = std::make_shared<CurlWebClient>(WebLimits{}, &events_);
+    own_web_ = make_web_client(WebLimits{}, &events_);
     web_ = own_web_.get();
   }
   return *web_;

@@ -1,12 +1,10 @@
-// Bounded, shrinking image decoding on a worker thread; see image_decoder.h.
+// Bounded, shrinking image decoding on the host's background worker; see image_decoder.h.
 #include "platform/services/image_decoder.h"
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -19,6 +17,8 @@
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb/stb_image_resize.h>
 #pragma GCC diagnostic pop
+
+#include "platform/services/host_services.h"
 
 namespace platform {
 namespace {
@@ -102,43 +102,32 @@ Bitmap decode_image_fitted(const std::vector<uint8_t>& bytes, const ImageLimits&
 
 struct ImageDecoder::Worker {
   std::mutex mutex;
-  std::condition_variable wake;
   std::deque<std::shared_ptr<ImageDecode>> queue;
   size_t pending = 0;  // queued or being decoded
-  bool stop = false;
-  std::thread thread;
+  // Last: destroyed first; decodes not started by then are dropped, nobody is left to show them.
+  std::unique_ptr<BackgroundWorker> worker = make_background_worker(BackgroundWorker::AtExit::Drop);
 
-  void run() {
-    for (;;) {
-      std::shared_ptr<ImageDecode> job;
-      {
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return stop || !queue.empty(); });
-        if (stop) return;
-        job = std::move(queue.front());
-        queue.pop_front();
-      }
-      job->image_ = decode_image_fitted(job->bytes_, job->limits_, &job->error_);
-      job->bytes_ = {};
-      {
-        std::lock_guard lock(mutex);
-        --pending;
-      }
-      job->done_.store(true, std::memory_order_release);
+  // One posted job per queued decode, so they keep their order.
+  void decode_next() {
+    std::shared_ptr<ImageDecode> job;
+    {
+      std::lock_guard lock(mutex);
+      job = std::move(queue.front());
+      queue.pop_front();
     }
+    job->image_ = decode_image_fitted(job->bytes_, job->limits_, &job->error_);
+    job->bytes_ = {};
+    {
+      std::lock_guard lock(mutex);
+      --pending;
+    }
+    job->done_.store(true, std::memory_order_release);
   }
 };
 
 ImageDecoder::ImageDecoder(Engine&) : worker_(std::make_unique<Worker>()) {}
 
-ImageDecoder::~ImageDecoder() {
-  {
-    std::lock_guard lock(worker_->mutex);
-    worker_->stop = true;
-  }
-  worker_->wake.notify_all();
-  if (worker_->thread.joinable()) worker_->thread.join();
-}
+ImageDecoder::~ImageDecoder() = default;
 
 std::shared_ptr<const ImageDecode> ImageDecoder::decode(std::vector<uint8_t> bytes, ImageLimits limits) {
   auto job = std::make_shared<ImageDecode>();
@@ -146,17 +135,15 @@ std::shared_ptr<const ImageDecode> ImageDecoder::decode(std::vector<uint8_t> byt
   job->limits_ = limits;
   {
     std::lock_guard lock(worker_->mutex);
-    if (!worker_->thread.joinable()) worker_->thread = std::thread([w = worker_.get()] { w->run(); });
     worker_->queue.push_back(job);
     ++worker_->pending;
   }
-  worker_->wake.notify_one();
+  worker_->worker->post([w = worker_.get()] { w->decode_next(); });
   return job;
 }
 
 void ImageDecoder::start_worker() {
-  std::lock_guard lock(worker_->mutex);
-  if (!worker_->thread.joinable()) worker_->thread = std::thread([w = worker_.get()] { w->run(); });
+  worker_->worker->start();
 }
 
 size_t ImageDecoder::in_flight() const {

@@ -1,6 +1,6 @@
 // Pictures from files the game did not make (downloaded icons): the size a header declares is
 // checked before anything is allocated, anything larger than it will be shown is shrunk as it is
-// decoded, and the decoding runs on a worker thread so that no frame waits for it.
+// decoded, and the decoding runs on the host's background worker so that no frame waits for it.
 //
 // A small file can declare a huge picture (an 8192 x 8192 PNG of flat colour is a few hundred
 // kilobytes), so the limit is on the declared size, not on the file's.
@@ -45,7 +45,8 @@ class ImageDecode {
   std::atomic<bool> done_{false};
 };
 
-// The engine's decoding worker (engine.service<ImageDecoder>()): one thread, started with the
+// The engine's decoding worker (engine.service<ImageDecoder>()): the host's background worker (one
+// thread on the desktop), started with the
 // first decode or by start_worker(), working through the decodes in the order they were asked for.
 class ImageDecoder {
  public:

@@ -1,4 +1,6 @@
 // HTTP GET requests, performed in the background and polled once a frame from the main thread.
+// Which client performs them is the host's (platform/services/host_services.h; the desktop's is
+// platform/desktop/curl_web_client.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -60,26 +62,8 @@ class WebClient {
   virtual size_t in_flight() const = 0;
   // Of those, the requests at the network; a refused one completes on the next poll without it.
   virtual size_t transfers_running() const { return in_flight(); }
-};
-
-// libcurl multi interface. Records "web request started" / "web request finished" events.
-class CurlWebClient : public WebClient {
- public:
-  explicit CurlWebClient(WebLimits limits = {}, EventLog* events = nullptr);
-  ~CurlWebClient() override;
-  std::shared_ptr<WebRequest> get(const std::string& url) override;
-  void poll() override;
-  size_t in_flight() const override;
-  size_t transfers_running() const override;
-  // Blocks until every request is done or the wait runs out; for tests and tools only.
-  void wait_all(long max_ms);
   // While offline every new request fails at once with "offline" (the reachability override).
-  void set_offline(bool offline) { offline_ = offline; }
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-  bool offline_ = false;
+  virtual void set_offline(bool) {}
 };
 
 // Form-style escaping: letters, digits and "-_.*" (and nothing else) pass; space becomes "+";

@@ -1,9 +1,6 @@
 // Local-notification stand-in: a JSON file of pending reminders, shown when due.
 #include "platform/standins/local_notifications.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -12,8 +9,7 @@
 #include "platform/core/script_commands.h"
 #include "platform/core/settings.h"
 #include "platform/services/device.h"
-
-extern char** environ;
+#include "platform/services/host_services.h"
 
 namespace platform {
 namespace {
@@ -32,6 +28,7 @@ LocalNotifications::LocalNotifications(Engine& engine) : engine_(engine) {
   std::string file = s.get_string("notifications.file", "notifications.json");
   path_ = engine.device().data_path(file);
   program_ = s.get_string("notifications.desktop_program", "notify-send");
+  launcher_ = make_program_launcher();
   opened_with_ = s.get_string("notifications.opened_with");
   load();
   // Due reminders show while the game runs, whichever host drives the frames.
@@ -43,7 +40,6 @@ LocalNotifications::LocalNotifications(Engine& engine) : engine_(engine) {
 
 LocalNotifications::~LocalNotifications() {
   *alive_ = false;
-  reap_children();
 }
 
 double LocalNotifications::now() const {
@@ -78,7 +74,6 @@ std::string LocalNotifications::opened_with_data() const {
 }
 
 void LocalNotifications::poll() {
-  reap_children();
   double t = now();
   std::vector<LocalNotification> due;
   for (auto it = pending_.begin(); it != pending_.end();) {
@@ -103,22 +98,7 @@ void LocalNotifications::show(const LocalNotification& n) {
 
 // The notifier gets title and text as two arguments of its own; no shell sees them.
 bool LocalNotifications::spawn_desktop(const LocalNotification& n) {
-  if (program_.empty()) return false;
-  std::vector<std::string> args = {program_, n.title, n.text};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = program_.find('/') == std::string::npos
-               ? posix_spawnp(&pid, program_.c_str(), nullptr, nullptr, argv.data(), environ)
-               : posix_spawn(&pid, program_.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return false;
-  children_.push_back(pid);
-  return true;
-}
-
-void LocalNotifications::reap_children() {
-  std::erase_if(children_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  return !program_.empty() && launcher_->launch(program_, {n.title, n.text});
 }
 
 void LocalNotifications::load() {

@@ -5,8 +5,8 @@
 // in the data folder ("notifications.file", default "notifications.json"); one that is due while
 // the game runs is shown by poll(), which the hosts call once a frame, and one that fell due while
 // the game was closed is shown when the service starts. Shown means a desktop notification through
-// "notifications.desktop_program" (default "notify-send", started without a shell) where the
-// machine has it, else an in-game toast (toasts(), drawn by the desktop shell).
+// "notifications.desktop_program" (default "notify-send", started by the host's program launcher)
+// where the host has it, else an in-game toast (toasts(), drawn by the desktop shell).
 //
 // Settings: "notifications.file", "notifications.desktop_program" ("" for toasts only),
 // "notifications.opened_with" (the custom data of the notification that opened the app; a desktop
@@ -22,6 +22,7 @@
 namespace platform {
 
 class Engine;
+class ProgramLauncher;
 
 struct LocalNotification {
   std::string title;
@@ -63,7 +64,6 @@ class LocalNotifications {
   void save();
   void show(const LocalNotification& n);
   bool spawn_desktop(const LocalNotification& n);
-  void reap_children();
 
   Engine& engine_;
   std::string path_;
@@ -73,7 +73,7 @@ class LocalNotifications {
   double offset_ = 0;
   std::vector<LocalNotification> pending_;
   std::vector<LocalNotification> toasts_;
-  std::vector<int> children_;  // started notifier processes not yet reaped
+  std::unique_ptr<ProgramLauncher> launcher_;  // the host's (platform/services/host_services.h)
   // Cleared on destruction, so the engine's frame callback never reaches a replaced service.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,10 +1,12 @@
-// Text to speech on espeak-ng: a small catalogue of named voices and a speak call that renders
-// PCM clips for the host's audio output. Reached as engine().service<platform::TextToSpeech>().
+// Text to speech: a small catalogue of named voices and a speak call that hands the text to the
+// host's speech synthesizer (platform/services/host_services.h; the desktop's renders PCM clips
+// with espeak-ng for its audio output). Reached as engine().service<platform::TextToSpeech>().
 //
-// Every speak is recorded as a "speech" event {text, voice, samples}. When espeak-ng or its data
-// cannot be used, the error is logged and the event still recorded, with 0 samples.
+// Every speak is recorded as a "speech" event {text, voice, samples}. When the synthesizer or its
+// data cannot be used, the error is logged and the event still recorded, with 0 samples.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +17,11 @@ namespace platform {
 
 class AudioSource;
 class Engine;
+class SpeechSynthesizer;
 
 struct Voice {
   std::string name;         // as the game asks for it: "Samantha"
-  std::string espeak_name;  // what espeak-ng is given: language plus variant, "en-us+f3"
+  std::string espeak_name;  // what the synthesizer is given: espeak-ng's language plus variant, "en-us+f3"
 };
 
 // One rendered utterance: mono 16-bit PCM.
@@ -35,6 +38,7 @@ class TextToSpeech {
  public:
   // Reads the setting "speech.espeak_data_path" (empty: the library's own data folder).
   explicit TextToSpeech(Engine& engine);
+  ~TextToSpeech();
 
   static const std::vector<Voice>& catalogue();
   // The catalogue voice of that name, or nullopt.
@@ -52,12 +56,13 @@ class TextToSpeech {
   std::vector<SpeechClip> take_rendered();
   static constexpr size_t kMaxPendingClips = 8;
 
-  bool is_available() const;  // espeak-ng initialised with its data
+  bool is_available() const;  // the synthesizer is ready (espeak-ng initialised with its data)
   int spoken_count() const { return spoken_count_; }
   size_t total_samples() const { return total_samples_; }
 
  private:
   Engine& engine_;
+  std::unique_ptr<SpeechSynthesizer> synth_;
   std::vector<SpeechClip> pending_;
   int spoken_count_ = 0;
   size_t total_samples_ = 0;

@@ -1,0 +1,276 @@
+// HTTP GET on the libcurl multi interface: the desktop's web client. The transfers run on a thread of their own, so no
+// frame pays for connecting, sending or receiving; the frame's poll() hands finished requests over to the game, and
+// only there do requests complete and events get recorded.
+#include "platform/desktop/curl_web_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/core/engine.h"
+#include "platform/core/event_log.h"
+
+namespace platform {
+
+namespace {
+
+// curl_global_init is not thread-safe and must run before any other curl call; it is never
+// undone because other parts of the process may still hold easy handles at exit.
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// True for "http://..." and "https://..." in any letter case; everything else is refused before
+// curl sees it, so a typo or a hostile link never reaches the file system or another protocol.
+bool has_web_scheme(const std::string& url) {
+  const auto colon = url.find("://");
+  if (colon == std::string::npos) return false;
+  std::string scheme = url.substr(0, colon);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return scheme == "http" || scheme == "https";
+}
+
+struct Transfer {
+  std::shared_ptr<WebRequest> request;
+  std::vector<uint8_t> body;
+  size_t max_body = 0;
+  bool too_large = false;
+  char error[CURL_ERROR_SIZE] = {};
+};
+
+size_t write_body(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (t->body.size() + n > t->max_body) {
+    t->too_large = true;
+    return 0;  // anything but n aborts the transfer with CURLE_WRITE_ERROR
+  }
+  t->body.insert(t->body.end(), data, data + n);
+  return n;
+}
+
+}  // namespace
+
+// A transfer curl finished, waiting for the game's next poll.
+struct Finished {
+  std::unique_ptr<Transfer> transfer;
+  long status = 0;
+  CURLcode code = CURLE_OK;
+};
+
+struct CurlWebClient::Impl {
+  WebLimits limits;
+  EventLog* events = nullptr;
+  // Only the transfer thread touches the multi handle (curl_multi_wakeup aside) and the transfers
+  // it holds; the game thread reaches them only through the two queues under `lock`.
+  CURLM* multi = nullptr;
+  std::thread worker;
+  std::mutex lock;
+  std::condition_variable finished_cv;  // wait_all sleeps on it
+  std::vector<std::pair<CURL*, std::unique_ptr<Transfer>>> to_start;
+  std::vector<Finished> finished;
+  bool stopping = false;
+  // Game thread only: requests handed to the transfer thread and not yet completed by poll().
+  size_t outstanding = 0;
+  // Requests refused before reaching curl; completed on the next poll like any other.
+  std::vector<std::pair<std::shared_ptr<WebRequest>, std::string>> refused;
+
+  void finish(WebRequest& request, long status, std::vector<uint8_t> body, std::string error) {
+    const size_t bytes = body.size();
+    request.complete(status, std::move(body), error);
+    if (events)
+      events->record("web request finished",
+                     {{"url", request.url()}, {"status", status}, {"error", error}, {"bytes", bytes}});
+  }
+
+  // Game thread: turns what curl reported into the request's result.
+  void complete(Finished& f, bool record) {
+    Transfer& t = *f.transfer;
+    std::string error;
+    if (t.too_large) {
+      error = "body larger than " + std::to_string(limits.max_body_bytes) + " bytes";
+    } else if (f.code != CURLE_OK) {
+      error = t.error[0] ? t.error : curl_easy_strerror(f.code);
+    } else if (f.status < 200 || f.status >= 300) {
+      error = "HTTP " + std::to_string(f.status);
+    }
+    // A transport failure keeps no half-received body; an HTTP error keeps the server's answer.
+    if (f.code != CURLE_OK || t.too_large) t.body.clear();
+    if (record)
+      finish(*t.request, f.status, std::move(t.body), std::move(error));
+    else
+      t.request->complete(f.status, std::move(t.body), error);
+  }
+
+  // Transfer thread: adds new transfers, advances all, collects the finished ones, sleeps in
+  // curl until a socket is ready, a wake-up comes or 100 ms pass.
+  void run() {
+    std::map<CURL*, std::unique_ptr<Transfer>> running;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> g(lock);
+        if (stopping) break;
+        for (auto& [easy, t] : to_start) {
+          if (CURLMcode mc = curl_multi_add_handle(multi, easy); mc != CURLM_OK) {
+            snprintf(t->error, sizeof t->error, "%s", curl_multi_strerror(mc));
+            curl_easy_cleanup(easy);
+            finished.push_back({std::move(t), 0, CURLE_FAILED_INIT});
+            continue;
+          }
+          running.emplace(easy, std::move(t));
+        }
+        to_start.clear();
+      }
+      int still_running = 0;
+      curl_multi_perform(multi, &still_running);
+      std::vector<Finished> done;
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        CURL* easy = msg->easy_handle;
+        const CURLcode code = msg->data.result;
+        auto it = running.find(easy);
+        assert(it != running.end() && "curl reported a transfer this client never started");
+        Finished f{std::move(it->second), 0, code};
+        running.erase(it);
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &f.status);
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        done.push_back(std::move(f));
+      }
+      if (!done.empty()) {
+        std::lock_guard<std::mutex> g(lock);
+        for (auto& f : done) finished.push_back(std::move(f));
+        finished_cv.notify_all();
+      }
+      curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    // Whoever still holds a request sees it end instead of waiting forever.
+    std::lock_guard<std::mutex> g(lock);
+    for (auto& [easy, t] : running) {
+      curl_multi_remove_handle(multi, easy);
+      curl_easy_cleanup(easy);
+      snprintf(t->error, sizeof t->error, "cancelled");
+      finished.push_back({std::move(t), 0, CURLE_ABORTED_BY_CALLBACK});
+    }
+    for (auto& [easy, t] : to_start) {
+      curl_easy_cleanup(easy);
+      snprintf(t->error, sizeof t->error, "cancelled");
+      finished.push_back({std::move(t), 0, CURLE_ABORTED_BY_CALLBACK});
+    }
+    to_start.clear();
+  }
+};
+
+CurlWebClient::CurlWebClient(WebLimits limits, EventLog* events) : impl_(std::make_unique<Impl>()) {
+  init_curl_once();
+  impl_->limits = limits;
+  impl_->events = events;
+  impl_->multi = curl_multi_init();
+  assert(impl_->multi && "curl_multi_init failed: is libcurl usable in this process?");
+  impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+CurlWebClient::~CurlWebClient() {
+  {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->stopping = true;
+  }
+  curl_multi_wakeup(impl_->multi);
+  impl_->worker.join();
+  // Finished or cancelled: completed without events, as the client goes.
+  for (auto& f : impl_->finished) impl_->complete(f, false);
+  for (auto& [request, error] : impl_->refused) request->complete(0, {}, error);
+  curl_multi_cleanup(impl_->multi);
+}
+
+std::shared_ptr<WebRequest> CurlWebClient::get(const std::string& url) {
+  auto request = std::make_shared<WebRequest>(url);
+  if (impl_->events) impl_->events->record("web request started", {{"url", url}});
+
+  if (offline_) {
+    impl_->finish(*request, 0, {}, "offline");
+    return request;
+  }
+  if (!has_web_scheme(url)) {
+    impl_->refused.emplace_back(request, "only http and https URLs are allowed");
+    return request;
+  }
+
+  CURL* easy = curl_easy_init();
+  if (!easy) {
+    impl_->refused.emplace_back(request, "could not create a transfer");
+    return request;
+  }
+  auto t = std::make_unique<Transfer>();
+  t->request = request;
+  t->max_body = impl_->limits.max_body_bytes;
+
+  const WebLimits& lim = impl_->limits;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  // libcurl allows every protocol it was built with and follows redirects to any of them.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, lim.max_redirects);  // curl's default is unlimited
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, lim.connect_timeout_ms);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, lim.total_timeout_ms);
+  // Signals would interrupt the game's own thread; the threaded resolver needs none.
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &write_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
+
+  {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    impl_->to_start.emplace_back(easy, std::move(t));
+  }
+  ++impl_->outstanding;
+  curl_multi_wakeup(impl_->multi);
+  return request;
+}
+
+void CurlWebClient::poll() {
+  auto refused = std::move(impl_->refused);
+  impl_->refused.clear();
+  for (auto& [request, error] : refused) impl_->finish(*request, 0, {}, std::move(error));
+
+  if (impl_->outstanding == 0) return;
+  std::vector<Finished> done;
+  {
+    std::lock_guard<std::mutex> g(impl_->lock);
+    done.swap(impl_->finished);
+  }
+  impl_->outstanding -= done.size();
+  for (auto& f : done) impl_->complete(f, true);
+}
+
+size_t CurlWebClient::in_flight() const {
+  return impl_->outstanding + impl_->refused.size();
+}
+
+size_t CurlWebClient::transfers_running() const {
+  return impl_->outstanding;
+}
+
+void CurlWebClient::wait_all(long max_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  for (;;) {
+    poll();
+    if (in_flight() == 0) return;
+    std::unique_lock<std::mutex> g(impl_->lock);
+    if (!impl_->finished_cv.wait_until(g, deadline, [this] { return !impl_->finished.empty(); })) return;
+  }
+}
+
+}  // namespace platform

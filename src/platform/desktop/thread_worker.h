@@ -1,0 +1,34 @@
+// The desktop's background worker: one thread of its own, started with the first job (or start()),
+// working through the jobs in the order they were posted.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/services/background_worker.h"
+
+namespace platform {
+
+class ThreadWorker : public BackgroundWorker {
+ public:
+  explicit ThreadWorker(AtExit at_exit) : at_exit_(at_exit) {}
+  // Finishes the job running now, then the queued ones too or drops them, as `at_exit` said.
+  ~ThreadWorker() override;
+  void post(std::function<void()> job) override;
+  void start() override;
+
+ private:
+  void run();
+  void start_locked();
+
+  const AtExit at_exit_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace platform
