@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/script_commands.h"
 
 namespace app {
 
-class ScriptRunner {
+class ScriptRunner : public platform::ScriptContext {
  public:
   explicit ScriptRunner(platform::Engine& engine) : engine_(engine) {}
 
@@ -34,12 +35,21 @@ class ScriptRunner {
   // Target look-up as the commands use it (exposed for tests).
   platform::SceneObject* resolve_target(const std::string& target, std::string& error);
 
+  // What the commands see (platform::ScriptContext).
+  platform::Engine& engine() override { return engine_; }
+  const std::vector<std::string>& words() const override { return *words_; }
+  std::string rest(size_t n) const override;
+  bool frames(long n) override;
+  bool stopped() const override;
+  bool check_load_errors(std::string& error) override;
+  platform::SceneObject* resolve(const std::string& target, std::string& error) override {
+    return resolve_target(target, error);
+  }
+  void print(const std::string& line) override;
+  bool include(const std::string& file, std::string& error) override;
+
  private:
-  bool run_line(const std::vector<std::string>& words, const std::string& raw, const std::string& dir,
-                std::string& error);
-  bool frames(long n);
-  bool field_target(const std::string& spec, platform::Component*& comp, const platform::FieldInfo*& field,
-                    std::string& error);
+  bool run_line(const std::vector<std::string>& words, const std::string& raw, std::string& error);
 
   platform::Engine& engine_;
   bool fail_on_load_errors_ = true;
@@ -48,8 +58,9 @@ class ScriptRunner {
   double time_limit_ = 0;
   bool hit_limit_ = false;
   int include_depth_ = 0;
-  bool has_saved_position_ = false;
-  platform::Vec3 saved_position_;
+  std::string dir_;  // of the file whose line runs now
+  const std::vector<std::string>* words_ = nullptr;
+  const std::string* raw_ = nullptr;
 };
 
 // Splits a line into words; a double-quoted word keeps its spaces ("\"" inside quotes is a quote).

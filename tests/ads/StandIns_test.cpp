@@ -11,10 +11,9 @@ namespace {
 class StandIns : public AdsTest {
  protected:
   bool Run(const std::string& name, std::vector<std::string> args, std::string* error = nullptr) {
-    const platform::ScriptCommand* cmd = platform::find_script_command(name);
-    EXPECT_NE(cmd, nullptr) << name;
+    args.insert(args.begin(), name);
     std::string e;
-    bool ok = cmd && (*cmd)(engine, args, e);
+    bool ok = platform::run_script_command(engine, args, e);
     if (error) *error = e;
     return ok;
   }

@@ -108,9 +108,9 @@ TEST_F(OrbitCameraRig, LiftedFingerStopsTheTurnEvenOverAControl) {
 
 TEST_F(OrbitCameraRig, ScenarioCommandsDragAndLiftAFinger) {
   auto run = [this](const std::string& name, std::vector<std::string> args) {
-    const platform::ScriptCommand* command = platform::find_script_command(name);
+    args.insert(args.begin(), name);
     std::string error;
-    EXPECT_TRUE(command && (*command)(engine, args, error)) << name << ": " << error;
+    EXPECT_TRUE(platform::run_script_command(engine, args, error)) << name << ": " << error;
   };
   run("touch-drag", {"900", "50", "0"});
   step(3);
@@ -122,7 +122,7 @@ TEST_F(OrbitCameraRig, ScenarioCommandsDragAndLiftAFinger) {
   step(5);
   EXPECT_NEAR(cam->m_LookAngle, 22.5f, 1e-4);
   std::string error;
-  EXPECT_FALSE((*platform::find_script_command("touch-drag"))(engine, {"900", "fast"}, error));
+  EXPECT_FALSE(platform::run_script_command(engine, {"touch-drag", "900", "fast"}, error));
 }
 
 TEST_F(OrbitCameraRig, TiltStaysWithinLimitsWithoutAutoReturn) {
