@@ -11,6 +11,8 @@
 
 #include "platform/services/host_services.h"
 
+#include "platform/core/decimal.h"
+
 namespace app {
 
 const char* usage() {
@@ -46,6 +48,9 @@ bool parse_whole(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end && !text.empty();
+}
+bool parse_whole(const std::string& text, double& out) {
+  return platform::parse_decimal(text, out);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/decimal.h"
 #include "platform/core/engine.h"
 #include "platform/core/script_commands.h"
 #include "platform/services/device.h"
@@ -65,8 +66,7 @@ Quat heading_of(const Quat& q) {
 constexpr int kScriptFinger = 7;
 
 bool parse_float(const std::string& text, float& out) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
+  return platform::parse_decimal(text, out);
 }
 
 void set_script_touch(platform::Engine& engine, platform::Touch touch, bool over_ui) {

@@ -2,6 +2,7 @@
 // reused, so a reference kept past a destroy is seen as empty instead of dangling.
 #pragma once
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core/decimal.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflection.h"
 
@@ -117,9 +118,7 @@ bool parse_script_bool(const std::string& s, bool& out) {
 
 // Seconds for `wait`: the whole word a finite number from 0 to kMaxWaitSeconds.
 bool parse_script_seconds(const std::string& s, double& out, std::string& error) {
-  const char* end = s.data() + s.size();
-  auto [ptr, ec] = std::from_chars(s.data(), end, out);
-  if (ec != std::errc() || ptr != end || !std::isfinite(out) || out < 0 || out > kMaxWaitSeconds) {
+  if (!parse_decimal(s, out) || !std::isfinite(out) || out < 0 || out > kMaxWaitSeconds) {
     error = "expected a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxWaitSeconds)) + ", got \"" +
             s + "\"";
     return false;
@@ -140,9 +139,7 @@ bool parse_script_frames(const std::string& s, long& out, std::string& error) {
 
 // A finite number for positions, tolerances and axis values: the whole word, within [lo, hi].
 bool parse_script_number(const std::string& s, double lo, double hi, double& out, std::string& error) {
-  const char* end = s.data() + s.size();
-  auto [ptr, ec] = std::from_chars(s.data(), end, out);
-  if (ec != std::errc() || ptr != end || !std::isfinite(out) || out < lo || out > hi) {
+  if (!parse_decimal(s, out) || !std::isfinite(out) || out < lo || out > hi) {
     std::ostringstream range;
     range << lo << " to " << hi;
     error = "expected a number from " + range.str() + ", got \"" + s + "\"";

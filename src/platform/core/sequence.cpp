@@ -32,7 +32,7 @@ Sequence::~Sequence() {
   if (handle_) handle_.destroy();
 }
 
-void SequenceAwaiter::await_suspend(std::coroutine_handle<Sequence::promise_type> h) {
+void SequenceAwaiter::await_suspend(coro::coroutine_handle<Sequence::promise_type> h) {
   h.promise().wait = std::move(wait);
 }
 

@@ -11,12 +11,23 @@
 // Hazard: a sequence's frame outlives the statement that started it; capture nothing by reference
 // from the caller's stack. Members of the owning behaviour are safe (the sequence dies with it).
 #pragma once
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// Older libc++ (the browser build's) has the same machinery under its Technical Specification name.
+#include <experimental/coroutine>
+#endif
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace platform {
+
+#if __has_include(<coroutine>)
+namespace coro = std;
+#else
+namespace coro = std::experimental;
+#endif
 
 enum class SequenceStatus { Running, Succeeded, Failed, Aborted };
 
@@ -42,15 +53,15 @@ class Sequence {
     SequenceWait wait;
     std::shared_ptr<SequenceState> state = std::make_shared<SequenceState>();
 
-    Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    Sequence get_return_object() { return Sequence(coro::coroutine_handle<promise_type>::from_promise(*this)); }
     // Suspended at first: the engine resumes it at once when it is started, so it runs up to its
     // first wait inside the call that started it.
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() { state->status = SequenceStatus::Succeeded; }
     void unhandled_exception();
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Sequence() = default;
   explicit Sequence(Handle h) : handle_(h) {}
@@ -88,7 +99,7 @@ class SequenceHandle {
 struct SequenceAwaiter {
   SequenceWait wait;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<Sequence::promise_type> h);
+  void await_suspend(coro::coroutine_handle<Sequence::promise_type> h);
   void await_resume() const noexcept {}
 };
 

@@ -29,9 +29,15 @@ class Behaviour;
 class BoxCollider;
 
 // Names for an enum's values, so scene files may write "Dialouge" instead of 1.
+// A function-local static, built on first use: a static data member here relies on constant
+// initialisation, and some standard libraries let a later dynamic initialiser wipe what a
+// registration had already put in it.
 template <class E>
 struct EnumNames {
-  static inline std::vector<std::pair<std::string, int>> names;
+  static std::vector<std::pair<std::string, int>>& names() {
+    static std::vector<std::pair<std::string, int>> list;
+    return list;
+  }
 };
 
 template <class T, class = void>
@@ -136,7 +142,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
       return true;
     }
     if (j.is_string()) {
-      for (auto& [n, i] : EnumNames<E>::names)
+      for (auto& [n, i] : EnumNames<E>::names())
         if (n == j.get<std::string>()) {
           v = static_cast<E>(i);
           return true;
@@ -148,7 +154,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     return false;
   }
   static nlohmann::json get(const E& v) {
-    for (auto& [n, i] : EnumNames<E>::names)
+    for (auto& [n, i] : EnumNames<E>::names())
       if (i == static_cast<int>(v)) return n;
     return static_cast<int>(v);
   }
@@ -412,7 +418,7 @@ class TypeBuilder {
 
   template <class E>
   TypeBuilder& enum_names(std::vector<std::pair<std::string, int>> names) {
-    EnumNames<E>::names = std::move(names);
+    EnumNames<E>::names() = std::move(names);
     return *this;
   }
 
