@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DTORVANE_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test bench bench-render fuzz asan promo-demo art clean
+.PHONY: all deps configure build run test bench bench-render bench-web fuzz asan promo-demo art clean web web-serve
 
 all: build
 
@@ -22,8 +22,9 @@ build: configure
 run: build
 	@bash scripts/run-game
 
-# The shell's tests open real windows: without a display they run under a private Xvfb.
-test: build
+# The shell's tests open real windows: without a display they run under a private Xvfb. The
+# browser tests (tests/web) play the page from `make web` in headless Chromium.
+test: build web
 	@if [ -z "$$DISPLAY" ] && command -v xvfb-run > /dev/null; then \
 	  xvfb-run -a -s '-screen 0 1280x720x24' ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); \
 	else \
@@ -109,6 +110,18 @@ art:
 	    || { cat $(BUILD)/art.log; echo "art: level preview $$l failed"; exit 1; }; \
 	done
 	@python3 tools/art/inspect_glb.py assets/models/*.glb | grep -v '^  '
+
+# The game in a browser: build/web holds index.html and what it loads (see README, "Play in a browser").
+web:
+	@bash scripts/web/build
+
+WEB_PORT ?= 8080
+web-serve: web
+	@python3 scripts/web/serve.py --port $(WEB_PORT)
+
+# Download size, first frame, logic per frame and frame rates of the page in headless Chromium.
+bench-web: web
+	@NODE_PATH=/usr/share/nodejs node bench/web/bench_web.js
 
 clean:
 	@rm -rf $(BUILD)

@@ -1,0 +1,76 @@
+// The browser build's budget, measured in headless Chromium on the software GL (a benchmark, run
+// by `make bench-web`; never a test): the compressed download, the first frame on localhost, the
+// game logic per frame, and frame rates of level 0 at 915 x 412 CSS pixels at two pixel ratios.
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const zlib = require("zlib");
+const { Browser, sleep } = require("../../tests/web/cdp.js");
+const { serve } = require("../../tests/web/server.js");
+
+const ROOT = path.resolve(__dirname, "..", "..");
+const WEB = path.join(ROOT, "build", "web");
+const BUDGET = { downloadMB: 4, firstFrameMs: 2000, logicMs: 1 };
+
+function gzipped(file) {
+  return zlib.gzipSync(fs.readFileSync(path.join(WEB, file)), { level: 9 }).length;
+}
+
+async function framesPerSecond(page, seconds) {
+  return page.evaluate(`new Promise((done) => {
+    let n = 0; const t0 = performance.now();
+    const tick = () => { ++n; if (performance.now() - t0 < ${seconds * 1000}) requestAnimationFrame(tick);
+      else done(n * 1000 / (performance.now() - t0)); };
+    requestAnimationFrame(tick);
+  })`);
+}
+
+(async () => {
+  const files = ["index.wasm", "index.data", "index.js", "index.html"];
+  const sizes = Object.fromEntries(files.map((f) => [f, [fs.statSync(path.join(WEB, f)).size, gzipped(f)]]));
+  const total = files.reduce((s, f) => s + sizes[f][1], 0) / (1 << 20);
+  for (const f of files) console.log(`download ${f}: ${(sizes[f][0] / 1024).toFixed(0)} KiB, gzip ${(sizes[f][1] / 1024).toFixed(0)} KiB`);
+  console.log(`download total gzip: ${total.toFixed(2)} MiB (budget ${BUDGET.downloadMB} MB)`);
+
+  const walk = fs.readFileSync(path.join(ROOT, "assets", "walkthroughs", "level0.txt"), "utf8");
+  const opening = walk.slice(0, walk.indexOf("enter-first ClientCube"));
+  const level0 = fs.readFileSync(path.join(ROOT, "tests", "scenarios", "walkthrough_level0.txt"), "utf8");
+  const server = await serve(WEB, {
+    "/win.txt": level0,
+    "/open.txt": ["set-int SelectedLevel 0", "set-int CurrentCharacter 0", "load MainGamePlay", "frames 2", opening].join("\n"),
+    "/fixed.json": JSON.stringify({ web: { render_scale: 1 } }),
+  });
+  const browser = await Browser.launch();
+  try {
+    const page = await browser.newPage();
+    await page.emulatePhone({ width: 915, height: 412, dpr: 1 });
+    // First frame of a plain start (splash), cold profile.
+    await page.goto(`${server.url}/index.html?args=${encodeURIComponent("--fresh")}`);
+    await page.until("Module.torvaneReady", 60000, "the first frame");
+    const ready = await page.evaluate("Module.torvaneReady");
+    console.log(`first frame: ${ready.pageMs.toFixed(0)} ms after navigation (${ready.firstFrameMs.toFixed(0)} ms of it in main; budget ${BUDGET.firstFrameMs} ms)`);
+
+    await page.goto(`${server.url}/index.html?args=${encodeURIComponent("--fresh --script win.txt")}`);
+    const line = await page.untilConsole(/torvane: script passed/, 180000, /torvane: script failed/);
+    const logic = Number(/([\d.]+) ms of game logic/.exec(line)[1]);
+    console.log(`game logic: ${logic.toFixed(3)} ms a frame over level 0's walkthrough (budget ${BUDGET.logicMs} ms)`);
+
+    for (const dpr of [1, 2.625]) {
+      await page.emulatePhone({ width: 915, height: 412, dpr });
+      await page.goto(`${server.url}/index.html?args=${encodeURIComponent("--fresh --config fixed.json --script open.txt")}`);
+      await page.untilConsole(/torvane: script passed/, 60000, /torvane: script failed/);
+      await page.until("Module.torvaneReady", 30000, "the first frame");
+      await sleep(1000);
+      const fps = await framesPerSecond(page, 5);
+      const work = (await page.probe("state")).frame_ms;
+      console.log(`level 0 at 915x412 DPR ${dpr}: ${fps.toFixed(1)} fps on the software GL` +
+        (work !== undefined ? `, ${work.toFixed(1)} ms of work in the last frame` : ""));
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+})().catch((e) => {
+  console.error("bench-web: " + e.message);
+  process.exit(1);
+});
