@@ -89,6 +89,39 @@ INSTANTIATE_TEST_SUITE_P(InHouseAd, NextScreen,
                                            BuildCase{"Amazon", "amazon", true}, BuildCase{"Family", "family", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct PosterCase {
+  const char* name;
+  const char* config;
+  const char* store_page;
+};
+
+class Poster : public InHouseAd, public ::testing::WithParamInterface<PosterCase> {};
+
+// The ad is never an empty panel: a picture of one of the maker's games, whose store page (of the
+// build's own store) a tap on it opens.
+TEST_P(Poster, ShowsAGameOfTheMakerAndATapOpensItsStorePage) {
+  Launch(GetParam().config);
+  Open("LevelSelection");
+  ASSERT_TRUE(PanelUp());
+  platform::SceneObject* poster = engine.find_any(std::string(kPanel) + "/IH_Complete/Poster");
+  ASSERT_NE(poster, nullptr);
+  const platform::Image* image = poster->get_component<platform::Image>();
+  ASSERT_TRUE(image && image->sprite && image->sprite->image) << "the poster's picture did not load";
+  EXPECT_GE(image->sprite->image->width, 512);
+  ASSERT_TRUE(poster->get_component<platform::Button>()->click());
+  ASSERT_FALSE(OpenedUrls().empty());
+  EXPECT_EQ(OpenedUrls().back(), GetParam().store_page);
+  EXPECT_TRUE(PanelUp()) << "opening the store page is not closing the ad";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InHouseAd, Poster,
+    ::testing::Values(
+        PosterCase{"Default", "", "https://play.google.com/store/apps/details?id=com.pelmora.tyretown"},
+        PosterCase{"GooglePlay", "googleplay", "https://play.google.com/store/apps/details?id=com.pelmora.tyretown"},
+        PosterCase{"Amazon", "amazon", "https://www.amazon.com/gp/mas/dl/android?p=com.pelmora.tyretown"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct CloseCase {
   const char* name;
   const char* config;
@@ -207,6 +240,7 @@ TEST_F(InHouseAd, RotationGoesOnAfterTheMenuIsVisitedAgain) {
   Open("Main Menu");
   Open("LevelSelection");
   EXPECT_EQ(MoreAppsHandler::instance, live);
+  ads::in_house_panel(engine)->set_active(false);  // leaving the menu showed the full-screen ad
   web.urls.clear();
   Seconds(36);
   EXPECT_EQ(std::count(web.urls.begin(), web.urls.end(), "http://icons.test/0.png"), 1);

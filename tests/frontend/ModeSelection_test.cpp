@@ -5,6 +5,7 @@
 
 #include "FrontendFixture.h"
 #include "frontend/SettingsKeys.h"
+#include "platform/standins/ad_mediation.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ TEST_P(ModeVolume, OnlyAStoredOneKeepsTheSoundOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModeSelection, ModeVolume,
-                         ::testing::Values(VolumeCase{std::nullopt, 0.0f}, VolumeCase{0, 0.0f},
-                                           VolumeCase{1, 1.0f}, VolumeCase{2, 0.0f}));
+                         ::testing::Values(VolumeCase{std::nullopt, 0.0f}, VolumeCase{0, 0.0f}, VolumeCase{1, 1.0f},
+                                           VolumeCase{2, 0.0f}));
 
 class ModeScreen : public FrontendTest {
  protected:
@@ -60,6 +61,7 @@ TEST_F(ModeScreen, WatchingToUnlockStoresItAndOpensAtOnceWithoutAnAd) {
 TEST_F(ModeScreen, ASeasonIsStoredAsTextBeforeCustomizationLoads) {
   Open("ModeSelection");
   Click("Canvas/Episode2/Lock");
+  engine.service<platform::AdMediation>().close();  // the unlock's ad holds the game until closed
   Click("Canvas/Episode2/PlayWinter");
   EXPECT_EQ(store().get_string(SettingsKeys::Mode), "Winter");
   EXPECT_TRUE(RunUntilScene("CharacterCustomization"));

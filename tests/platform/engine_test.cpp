@@ -12,6 +12,8 @@
 #include "platform/core/timeline.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/standins/ad_mediation.h"
+#include "platform/ui/full_screen_view.h"
 #include "platform/ui/ui.h"
 
 using namespace platform;
@@ -170,6 +172,40 @@ TEST_F(EngineTest, ScheduledCallsRunOnGameTimeAndFreezeAtScaleZero) {
   e.set_time_scale(1);
   steps(e, 31);
   EXPECT_EQ(p->counter, 2);
+}
+
+// A full-screen ad holds the game as a phone pauses an app under one; frames go on so it can be
+// closed. Two views can be up at once (a network ad over the in-house one): both must go.
+TEST_F(EngineTest, FullScreenViewsHoldGameTimeUntilTheLastOneGoes) {
+  Engine e;
+  auto* p = e.create_object("A")->add_component<Probe>();
+  auto* r = e.create_object("R")->add_component<Runner>();
+  SceneObject* view = e.create_object("InHouse");
+  view->add_component<FullScreenView>();
+  p->recording = false;
+  p->invoke("Tick", 0.5);
+  auto wait = r->start_sequence(r->waits_seconds(0.5));
+  e.service<AdMediation>().show_interstitial();
+  const double held_at = e.time();
+  steps(e, 120);
+  EXPECT_EQ(e.time(), held_at);
+  EXPECT_EQ(p->counter, 0);
+  EXPECT_TRUE(wait.is_running());
+  EXPECT_EQ(e.time_scale(), 1.0f) << "the game's own time scale is not the hold";
+
+  view->set_active(false);
+  steps(e, 60);
+  EXPECT_EQ(p->counter, 0) << "the network ad is still up";
+  e.service<AdMediation>().close();
+  steps(e, 31);
+  EXPECT_EQ(p->counter, 1);
+  EXPECT_EQ(wait.status(), SequenceStatus::Succeeded);
+
+  // A view destroyed while shown lets go too.
+  view->set_active(true);
+  e.destroy(view);
+  steps(e, 2);
+  EXPECT_FALSE(e.is_game_held());
 }
 
 TEST_F(EngineTest, ScheduledCallsSurviveInactivityButNotDestroy) {

@@ -110,6 +110,19 @@ void Engine::set_time_scale(float scale) {
   events_.record("time scale changed", {{"scale", scale}});
 }
 
+void Engine::hold_game(const void* holder) {
+  if (std::find(game_holders_.begin(), game_holders_.end(), holder) != game_holders_.end()) return;
+  game_holders_.push_back(holder);
+  if (game_holders_.size() == 1) events_.record("game held", {});
+}
+
+void Engine::release_game(const void* holder) {
+  auto it = std::find(game_holders_.begin(), game_holders_.end(), holder);
+  if (it == game_holders_.end()) return;
+  game_holders_.erase(it);
+  if (game_holders_.empty()) events_.record("game resumed", {});
+}
+
 void Engine::set_listener_volume(float v) {
   listener_volume_ = v;
   events_.record("listener volume", {{"volume", v}});
@@ -120,7 +133,7 @@ void Engine::set_listener_volume(float v) {
 void Engine::step(double unscaled_dt) {
   double dt = std::clamp(unscaled_dt, 0.0, config_.max_delta_time);
   unscaled_delta_time_ = dt;
-  delta_time_ = dt * time_scale_;
+  delta_time_ = is_game_held() ? 0.0 : dt * time_scale_;
   time_ += delta_time_;
   unscaled_time_ += dt;
   ++frame_count_;
@@ -499,7 +512,7 @@ bool Engine::is_scheduled(const Behaviour* b, const std::string& op) const {
 }
 
 void Engine::run_scheduled() {
-  if (time_scale_ == 0) return;
+  if (time_scale_ == 0 || is_game_held()) return;
   // Only calls scheduled before this pass run in it; a call scheduled now waits for a later frame.
   size_t n = scheduled_.size();
   std::vector<size_t> due;
@@ -518,7 +531,7 @@ void Engine::run_scheduled() {
     if (!b) continue;
     std::string err;
     if (!call_op(b, op, Arg{}, &err)) log_.error("scheduled call: " + err);
-    if (time_scale_ == 0) break;  // the call paused the game: the rest waits
+    if (time_scale_ == 0 || is_game_held()) break;  // the call paused the game: the rest waits
   }
   scheduled_.erase(
       std::remove_if(scheduled_.begin(), scheduled_.end(), [](const Scheduled& s) { return s.cancelled || !s.target; }),

@@ -1,7 +1,8 @@
 // The engine: owns scenes and objects, runs the frame, and hands out the platform services.
 //
 // One frame, Engine::step(dt):
-//   1. clock: dt clamped to max_delta, scaled by the time scale; game time advances
+//   1. clock: dt clamped to max_delta, scaled by the time scale (0 while the game is held);
+//      game time advances
 //   2. services polled (web requests, background file writes, other processes' settings
 //      writes); a finished background scene load is activated
 //   3. start() of every behaviour that is enabled, active and not started yet
@@ -137,6 +138,14 @@ class Engine {
   double max_delta_time() const { return config_.max_delta_time; }
   float time_scale() const { return time_scale_; }
   void set_time_scale(float scale);  // records "time scale changed"
+  // A view that takes the whole screen from the game (a full-screen ad) holds the game the way a
+  // phone pauses an app under one: while any holder is in, frames run with a game delta of 0, so
+  // game time, physics, animation, timelines, scheduled calls and game-time waits stand still;
+  // input, the UI and the GUI pass go on, so the view can be closed. The time scale is untouched
+  // and applies again once the last holder lets go. Records "game held" and "game resumed".
+  void hold_game(const void* holder);
+  void release_game(const void* holder);
+  bool is_game_held() const { return !game_holders_.empty(); }
   uint64_t frame_count() const { return frame_count_; }
   bool in_fixed_step() const { return in_fixed_step_; }
 
@@ -291,6 +300,7 @@ class Engine {
 
   double time_ = 0, unscaled_time_ = 0, delta_time_ = 0, unscaled_delta_time_ = 0, accumulator_ = 0;
   float time_scale_ = 1;
+  std::vector<const void*> game_holders_;
   uint64_t frame_count_ = 0;
   bool in_fixed_step_ = false;
   bool focus_ = true;

@@ -38,6 +38,8 @@ void AdMediation::show(const char* kind, bool loaded) {
   }
   showing_ = kind;
   engine_.events().record("ad shown", {{"network", "mediation"}, {"kind", kind}});
+  // The ad's own screen takes over from the game's until it is closed, as on a phone.
+  engine_.hold_game(this);
 }
 
 void AdMediation::set_interstitial_loaded(bool loaded) {
@@ -54,6 +56,7 @@ void AdMediation::close() {
   if (showing_.empty()) return;
   engine_.events().record("ad closed", {{"network", "mediation"}, {"kind", showing_}});
   showing_.clear();
+  engine_.release_game(this);
 }
 
 namespace {

@@ -4,7 +4,8 @@
 // Script: `ads interstitial on|off`, `ads rewarded on|off`, `ads close`,
 // `ads expect interstitial|rewarded|none` (which ad view is up).
 // Showing an ad puts a full-screen ad view over the game until it is closed (the desktop shell
-// draws it with a close control); it pauses and rewards nothing by itself.
+// draws it with a close control); the game is held meanwhile (Engine::hold_game), as a phone
+// pauses an app under an ad. It rewards nothing by itself.
 #pragma once
 #include <string>
 
