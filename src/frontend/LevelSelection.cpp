@@ -12,6 +12,15 @@ LevelSelection* LevelSelection::instance = nullptr;
 
 namespace {
 constexpr int kFreeCash = 300;
+// Optional children of a level button: a frame shown on the level on preview, and a padlock shown
+// while the level is locked. A button without them is only its colour and label.
+constexpr const char* kSelectedFrame = "Selected";
+constexpr const char* kLock = "Lock";
+
+void set_named_child(platform::SceneObject* parent, const char* name, bool active) {
+  if (!parent) return;
+  if (platform::SceneObject* c = parent->find_child(name)) c->set_active(active);
+}
 }  // namespace
 
 void LevelSelection::reflect(platform::TypeBuilder<LevelSelection>& t) {
@@ -35,6 +44,9 @@ void LevelSelection::start() {
   instance = this;
   RefreshButtons();
   if (!engine().store().has_key(SettingsKeys::LevelKey(1))) SetOverlay(1, true);
+  // The balance is on screen from the start, not only after a free-cash press.
+  if (CashText) CashText->set_text(std::to_string(engine().store().get_int(SettingsKeys::CurrentMoney)));
+  ShowSelection();
   if (GoogleAnalytics::instance) GoogleAnalytics::instance->LogScreen("Torvane LevelSelection");
 }
 
@@ -65,6 +77,16 @@ void LevelSelection::RefreshButtons() {
     SetOverlay(n, false);
     SetOverlay(n + 1, true);
   }
+  for (int n = 0; n < SettingsKeys::kLevelCount; ++n) {
+    platform::SceneObject* button = LevelButton(n);
+    const auto* b = button ? button->get_component<platform::Button>() : nullptr;
+    set_named_child(button, kLock, b && !b->interactable);
+  }
+}
+
+void LevelSelection::ShowSelection() {
+  for (int n = 0; n < SettingsKeys::kLevelCount; ++n)
+    set_named_child(LevelButton(n), kSelectedFrame, n == SelectedLevel);
 }
 
 void LevelSelection::PlayLevel(int lvl) {
@@ -74,6 +96,7 @@ void LevelSelection::PlayLevel(int lvl) {
     return;
   }
   SelectedLevel = lvl;
+  ShowSelection();
   if (static_cast<size_t>(lvl) < DescImages.size()) {
     if (FullImage) FullImage->sprite = DescImages[static_cast<size_t>(lvl)];
   } else {

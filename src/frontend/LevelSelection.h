@@ -39,7 +39,10 @@ class LevelSelection : public platform::Behaviour {
   void on_destroy() override;
 
  private:
+  // Also shows each button's padlock while it is locked.
   void RefreshButtons();
+  // The frame on the button of the level on preview.
+  void ShowSelection();
   platform::SceneObject* LevelButton(int level) const;
   void SetOverlay(int level, bool shown);
 };

@@ -21,6 +21,7 @@ void Main_Menu::reflect(platform::TypeBuilder<Main_Menu>& t) {
   t.field("LoadingText", &Main_Menu::LoadingText);
   t.field("CashText", &Main_Menu::CashText);
   t.field("myAudio", &Main_Menu::myAudio);
+  t.field("QuitDialog", &Main_Menu::QuitDialog);
   t.op("PlayAudio", &Main_Menu::PlayAudio);
   t.op("Play", &Main_Menu::Play);
   t.op("Modes", &Main_Menu::Modes);
@@ -28,6 +29,9 @@ void Main_Menu::reflect(platform::TypeBuilder<Main_Menu>& t) {
   t.op("RateUs", &Main_Menu::RateUs);
   t.op("FreeCash_Fun", &Main_Menu::FreeCash_Fun);
   t.op("PrivacyPolicy", &Main_Menu::PrivacyPolicy);
+  t.op("AskQuit", &Main_Menu::AskQuit);
+  t.op("QuitYes", &Main_Menu::QuitYes);
+  t.op("QuitNo", &Main_Menu::QuitNo);
 }
 TORVANE_REGISTER(Main_Menu)
 
@@ -35,6 +39,8 @@ void Main_Menu::start() {
   platform::SettingsStore& store = engine().store();
   // Seeded once per installation: a balance spent down to 0 is a balance, not a fresh install.
   if (!store.has_key(SettingsKeys::CurrentMoney)) store.set_int(SettingsKeys::CurrentMoney, kStartingCash);
+  // The balance is on screen from the start, not only after a free-cash press.
+  if (CashText) CashText->set_text(std::to_string(store.get_int(SettingsKeys::CurrentMoney)));
   myAudio = object()->get_component<platform::AudioSource>();
   if (GoogleAnalytics::instance) GoogleAnalytics::instance->LogScreen("Torvane Main_Menu");
 }
@@ -79,6 +85,20 @@ void Main_Menu::PrivacyPolicy() {
   if (engine().store().get_int(SettingsKeys::AmazonAds) == 0)
     url = engine().service<platform::Settings>().get_string("web.privacy_policy_url");
   engine().device().open_url(url);
+}
+
+void Main_Menu::AskQuit() {
+  if (QuitDialog) QuitDialog->set_active(true);
+}
+
+void Main_Menu::QuitYes() {
+  PlayAudio();
+  engine().device().quit();
+}
+
+void Main_Menu::QuitNo() {
+  PlayAudio();
+  if (QuitDialog) QuitDialog->set_active(false);
 }
 
 platform::Sequence Main_Menu::Loading(std::string levelName) {

@@ -17,6 +17,7 @@ class Main_Menu : public platform::Behaviour {
   platform::Ref<platform::Text> CashText;
   std::shared_ptr<platform::AsyncLoad> asynLoading;  // declared, never set: the last loading step waits a frame
   platform::Ref<platform::AudioSource> myAudio;      // taken at start from this object
+  platform::Ref<platform::SceneObject> QuitDialog;   // "Quit the game?", asked by the back key
 
   void PlayAudio();
   void Play();
@@ -26,6 +27,10 @@ class Main_Menu : public platform::Behaviour {
   void RateUs();
   void FreeCash_Fun();
   void PrivacyPolicy();
+  // The quit prompt: opened by the back key, answered by its two buttons.
+  void AskQuit();
+  void QuitYes();
+  void QuitNo();
 
   // The background load with this screen's display: 1.5 s wait, percentage label, no slider.
   platform::Sequence Loading(std::string levelName);

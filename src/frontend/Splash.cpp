@@ -9,12 +9,18 @@ constexpr double kSplashSeconds = 10.0;
 }  // namespace
 
 void Splash::reflect(platform::TypeBuilder<Splash>& t) {
+  t.field("progress", &Splash::progress);
   t.op("LoadNext", &Splash::LoadNext);
 }
 TORVANE_REGISTER(Splash)
 
 void Splash::start() {
+  started_at_ = engine().time();
   invoke("LoadNext", kSplashSeconds);
+}
+
+void Splash::update() {
+  if (progress) progress->set_value(static_cast<float>((engine().time() - started_at_) / kSplashSeconds));
 }
 
 void Splash::LoadNext() {

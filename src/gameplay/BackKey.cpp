@@ -2,6 +2,7 @@
 #include "gameplay/BackKey.h"
 
 #include "ads/InHouseAdClose.h"
+#include "frontend/Main_Menu.h"
 #include "frontend/SettingsMenu.h"
 #include "gameplay/GameManager.h"
 #include "platform/core/engine.h"
@@ -45,6 +46,52 @@ bool close_in_house_ad(Engine& e) {
   return !open.empty();
 }
 
+bool is_open(const platform::Ref<SceneObject>& dialog) {
+  return dialog && dialog->active_in_hierarchy();
+}
+
+// "Leave to the main menu?" answered no; it sits above the pause, win and lose dialogs.
+bool close_exit_dialog(Engine& e) {
+  GameManager* gm = GameManager::instance;
+  if (!gm || !is_open(gm->ExitDialog)) return false;
+  if (!covered(e, *gm->ExitDialog)) gm->NoButton();
+  return true;
+}
+
+// A finished level has only ways on; back takes the one home, as the dialog's home and yes do.
+bool leave_finished_level(Engine& e) {
+  GameManager* gm = GameManager::instance;
+  if (!gm) return false;
+  SceneObject* dialog = is_open(gm->GameLoseDialog)  ? gm->GameLoseDialog.get()
+                        : is_open(gm->GameWinDialog) ? gm->GameWinDialog.get()
+                                                     : nullptr;
+  if (!dialog) return false;
+  if (!covered(e, *dialog)) gm->YesButton();
+  return true;
+}
+
+// The main menu asks before the game quits; back again closes the question.
+bool ask_to_quit(Engine& e) {
+  Main_Menu* menu = e.find_object_of_type<Main_Menu>();
+  if (!menu || !menu->QuitDialog) return false;
+  if (menu->QuitDialog->active_self()) {
+    menu->QuitNo();
+  } else if (!menu->loading || !menu->loading->active_self()) {
+    menu->AskQuit();
+  }
+  return true;
+}
+
+// Every other screen has its "BackButton": back presses it, unless something covers it (the
+// loading panel of a screen already on its way).
+bool press_screen_back(Engine& e) {
+  SceneObject* back = e.find("BackButton");
+  auto* button = back ? back->get_component<platform::Button>() : nullptr;
+  if (!button || !button->interactable) return false;
+  if (!covered(e, *back)) button->click();
+  return true;
+}
+
 bool resume_from_pause(Engine& e) {
   GameManager* gm = GameManager::instance;
   if (!gm || !gm->PauseDialog || !gm->PauseDialog->active_self()) return false;
@@ -72,8 +119,12 @@ constexpr Layer kLayers[] = {
     {"service view", close_service_view},
     {"in-house ad", close_in_house_ad},
     {"settings", SettingsMenu::back},
+    {"exit dialog", close_exit_dialog},
     {"pause dialog", resume_from_pause},
+    {"finished level", leave_finished_level},
     {"level", pause_level},
+    {"main menu", ask_to_quit},
+    {"screen", press_screen_back},
 };
 
 }  // namespace

@@ -24,7 +24,13 @@ class LevelScreen : public FrontendTest {
     for (int level = 0; level < SettingsKeys::kLevelCount; ++level) {
       EXPECT_EQ(Interactable(ButtonPath(level)), open.count(level) == 1) << "button of level " << level;
       EXPECT_EQ(Shown(OverlayPath(level)), overlays.count(level) == 1) << "overlay of level " << level;
+      EXPECT_EQ(Shown(ButtonPath(level) + "/Lock"), open.count(level) == 0) << "padlock of level " << level;
     }
+  }
+  // The frame marks exactly the level on preview.
+  void ExpectSelected(int selected) {
+    for (int level = 0; level < SettingsKeys::kLevelCount; ++level)
+      EXPECT_EQ(Shown(ButtonPath(level) + "/Selected"), level == selected) << "frame of level " << level;
   }
 };
 
@@ -92,7 +98,9 @@ TEST_F(LevelScreen, ThePreviewedLevelIsTheOneStored) {
   store().set_int(SettingsKeys::LevelKey(1), 1);
   store().set_int(SettingsKeys::LevelKey(2), 1);
   Open("LevelSelection");
+  ExpectSelected(0);
   Click(ButtonPath(2));
+  ExpectSelected(2);
   auto* preview = Get<platform::Image>("Canvas/FullImage");
   ASSERT_TRUE(preview->sprite);
   EXPECT_EQ(preview->sprite->name, "LevelPreview2");

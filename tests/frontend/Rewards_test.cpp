@@ -31,13 +31,14 @@ const AdState kAdStates[] = {
 
 class FreeCash : public FrontendTest, public ::testing::WithParamInterface<std::tuple<FreeCashCase, AdState>> {};
 
-TEST_P(FreeCash, EachPressPaysItsRewardAndShowsTheBalance) {
+TEST_P(FreeCash, TheBalanceShowsFromTheStartAndEachPressPaysItsReward) {
   const auto& [screen, ads] = GetParam();
   engine.service<platform::AdMediation>().set_interstitial_loaded(ads.interstitial);
   engine.service<platform::AdMediation>().set_rewarded_loaded(ads.rewarded);
   store().set_int(SettingsKeys::AmazonAds, ads.amazon);
   store().set_int(SettingsKeys::CurrentMoney, 120);
   Open(screen.scene);
+  EXPECT_EQ(TextOf(std::string("Canvas/") + screen.cash_label), "120") << "the balance shows before any press";
   for (int press = 1; press <= 2; ++press) {
     Click(std::string("Canvas/") + screen.button);
     engine.service<platform::AdMediation>().close();

@@ -26,12 +26,14 @@ struct LevelCase {
   void (*before)(GameManager&);  // brings the level into the state under test
   bool paused_after;
   bool dialog_after;
+  bool home_after = false;  // the press left for the main menu
 };
 
 const LevelCase kLevelCases[] = {
     {"RunningLevelPauses", [](GameManager&) {}, true, true},
     {"PauseDialogResumes", [](GameManager& gm) { gm.PauseButton(); }, false, false},
-    {"WonLevelIsLeftAlone", [](GameManager& gm) { gm.LevelComplete(); }, true, false},
+    {"WonLevelGoesHome", [](GameManager& gm) { gm.LevelComplete(); }, false, false, true},
+    {"LostLevelGoesHome", [](GameManager& gm) { gm.LevelFailed(); }, false, false, true},
     {"HiddenPauseButtonIsLeftAlone", [](GameManager& gm) { gm.UIStatus(false); }, false, false},
 };
 
@@ -44,12 +46,32 @@ TEST_P(BackKeyOnLevel, TakesThePressOrLeavesItAlone) {
   GetParam().before(*gm);
   Frames(2);
   Back();
+  if (GetParam().home_after) {
+    EXPECT_EQ(engine.active_scene().name, "Main Menu");
+    return;  // the level and its dialogs are gone
+  }
   EXPECT_EQ(Paused(), GetParam().paused_after);
   EXPECT_EQ(Shown(gm->PauseDialog), GetParam().dialog_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BackKeyOnLevel, ::testing::ValuesIn(kLevelCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The exit dialog over the lose dialog: back answers the question on top, and only then leaves.
+TEST_F(BackKeyTest, TheExitDialogOverTheLoseDialogClosesFirst) {
+  Play(3);
+  Ads().set_interstitial_loaded(false);
+  Ads().set_rewarded_loaded(false);
+  gm->LevelFailed();
+  gm->HomeButton();
+  Frames(1);
+  Back();
+  EXPECT_FALSE(Shown(gm->ExitDialog));
+  EXPECT_TRUE(Shown(gm->GameLoseDialog));
+  EXPECT_EQ(engine.active_scene().name, "MainGamePlay");
+  Back();
+  EXPECT_EQ(engine.active_scene().name, "Main Menu");
+}
 
 // With no network ad the pause dialog's ad is the in-house one, over the dialog: the first press
 // after pausing closes only that ad, the next resumes the level.

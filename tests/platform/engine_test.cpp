@@ -208,6 +208,25 @@ TEST_F(EngineTest, FullScreenViewsHoldGameTimeUntilTheLastOneGoes) {
   EXPECT_FALSE(e.is_game_held());
 }
 
+// The track fills with the value; a value loaded before the fill's reference still shows.
+TEST_F(EngineTest, ASliderFillFollowsItsValue) {
+  Engine e;
+  SceneObject* bar = e.create_object("Bar");
+  bar->set_active(false);
+  auto* slider = bar->add_component<Slider>();
+  auto* fill = e.create_object("Fill", bar)->add_component<RectTransform>();
+  fill->anchorMin = {0, 0};
+  fill->anchorMax = {1, 1};
+  slider->set_value(0.4f);
+  slider->fillRect = fill;
+  bar->set_active(true);
+  EXPECT_FLOAT_EQ(fill->anchorMax.x, 0.4f);
+  for (float v : {0.0f, 0.25f, 1.0f, 7.0f}) {
+    slider->set_value(v);
+    EXPECT_FLOAT_EQ(fill->anchorMax.x, std::min(v, 1.0f)) << v;
+  }
+}
+
 TEST_F(EngineTest, ScheduledCallsSurviveInactivityButNotDestroy) {
   Engine e;
   SceneObject* o = e.create_object("A");

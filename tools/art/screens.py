@@ -88,6 +88,19 @@ def icons():
     save_icon("IconHold", union(arc, circle(x, y, 0, 0, 0.3)))
 
 
+def level_selection_marks():
+    """The padlock on a locked level's button, and the frame around the level on preview."""
+    x, y = grid()
+    arc = cut(np.abs(circle(x, y, 0, 0.22, 0.4)) - 0.1, y - 0.22)
+    shackle = union(arc, box(x, y, -0.4, 0.06, 0.1, 0.16), box(x, y, 0.4, 0.06, 0.1, 0.16))
+    body = box(x, y, 0, -0.32, 0.62, 0.46, 0, 0.12)
+    keyhole = union(circle(x, y, 0, -0.24, 0.11), box(x, y, 0, -0.44, 0.05, 0.14))
+    save_icon("IconLock", union(shackle, cut(body, keyhole)))
+    # A rounded ring drawn nine-sliced: 24 pixels of each edge keep their size.
+    outer = box(x, y, 0, 0, 0.96, 0.96, 0, 0.34)
+    save_icon("SelectFrame", cut(outer, box(x, y, 0, 0, 0.84, 0.84, 0, 0.24)))
+
+
 def colour_icon(name, layers):
     """Layers of (distance field, rgb) painted in order, with soft edges."""
     img = np.zeros((N, N, 4))
@@ -202,6 +215,7 @@ def logo():
 def main():
     c.reset()
     icons()
+    level_selection_marks()
     dialog_pictures()
     logo()
 

@@ -111,7 +111,9 @@ void paint_slider(ImDrawList& draw, const platform::Slider& slider, Box b, bool 
   const float inset = std::min(2.0f, h * 0.2f);
   ImVec2 fill_min{b.min.x + inset, b.min.y + inset};
   ImVec2 fill_max{b.min.x + inset + (b.max.x - b.min.x - 2 * inset) * t, b.max.y - inset};
-  if (t > 0) draw.AddRectFilled(fill_min, fill_max, to_u32(times({0.35f, 0.78f, 0.32f, 1}, tint)), rounding);
+  // A slider with a fill of its own (Slider::fillRect) is drawn by that widget.
+  if (t > 0 && !slider.fillRect)
+    draw.AddRectFilled(fill_min, fill_max, to_u32(times({0.35f, 0.78f, 0.32f, 1}, tint)), rounding);
   if (slider.interactable) {
     ImVec2 centre{fill_max.x, (b.min.y + b.max.y) * 0.5f};
     draw.AddCircleFilled(centre, std::max(h * 0.6f, 6.0f), to_u32(times({0.95f, 0.95f, 0.95f, 1}, tint)));

@@ -58,12 +58,26 @@ void Slider::reflect(TypeBuilder<Slider>& t) {
   t.field("minValue", &Slider::minValue).field("maxValue", &Slider::maxValue);
   t.property<float>(
       "value", [](const Slider& s) { return s.value(); }, [](Slider& s, float v) { s.set_value(v); });
-  t.field("interactable", &Slider::interactable);
+  t.field("interactable", &Slider::interactable).field("fillRect", &Slider::fillRect);
 }
 TORVANE_REGISTER(Slider)
 
 void Slider::set_value(float v) {
   value_ = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
+  apply_fill();
+}
+
+// The value may be loaded before the fill's reference is: the first activation catches up.
+void Slider::on_first_activation() {
+  apply_fill();
+}
+
+void Slider::apply_fill() {
+  RectTransform* fill = fillRect.get();
+  if (!fill) return;
+  const float span = maxValue - minValue;
+  const float t = span != 0 ? std::clamp((value_ - minValue) / span, 0.0f, 1.0f) : 0.0f;
+  fill->anchorMax.x = fill->anchorMin.x + (1.0f - fill->anchorMin.x) * t;
 }
 
 void Button::reflect(TypeBuilder<Button>& t) {

@@ -70,8 +70,15 @@ class Slider : public Component {
   float value() const { return value_; }
   void set_value(float v);
   bool interactable = true;
+  // The bar that shows the value (optional): its right anchor follows the value, from its left
+  // anchor at the minimum to the full width at the maximum, so the track fills as it progresses.
+  Ref<RectTransform> fillRect;
+
+ protected:
+  void on_first_activation() override;
 
  private:
+  void apply_fill();
   float value_ = 0;
 };
 
