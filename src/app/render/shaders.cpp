@@ -104,12 +104,18 @@ out vec4 o_color;
 const float PI = 3.14159265;
 
 #ifdef SHADOWED
-// One lookup: the comparison's bilinear filter is a 2 x 2 percentage-closer filter, which a
-// software rasterizer does at the cost of one sample.
+// Four lookups three quarters of a texel off the point, each a comparison's bilinear 2 x 2
+// percentage-closer filter: together a tent over about three texels, so an edge fades across
+// them instead of stepping at each texel of the map.
 float shadow_factor() {
   vec3 s = v_shadow;
   if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  return texture(u_shadow_map, s);
+  vec2 o = u_shadow_texel * 0.75;
+  float lit = texture(u_shadow_map, vec3(s.xy + vec2(-o.x, -o.y), s.z));
+  lit += texture(u_shadow_map, vec3(s.xy + vec2(o.x, -o.y), s.z));
+  lit += texture(u_shadow_map, vec3(s.xy + vec2(-o.x, o.y), s.z));
+  lit += texture(u_shadow_map, vec3(s.xy + vec2(o.x, o.y), s.z));
+  return lit * 0.25;
 }
 #endif
 
