@@ -541,14 +541,16 @@ TEST_F(GameplayWindow, TheWinDialogShowsItsButtonsInPlace) {
   platform::SceneObject* win = field("GameWinDialog");
   ASSERT_NE(win, nullptr);
   ASSERT_TRUE(win->active_in_hierarchy());
-  // Escape leaves a won level alone.
-  key(SDLK_ESCAPE, true);
-  frames(1);
-  EXPECT_FALSE(field("PauseDialog")->active_self());
   Picture pic = capture();
   EXPECT_GT(pic.distinct_colours(), 12);
   EXPECT_GE(expect_buttons_where_their_rectangles_say(engine, pic), 1);
   keep(pic.rgba, pic.w, pic.h, "win-dialog.png");
+  // Escape on a won level takes the way home, never the pause dialog.
+  EXPECT_FALSE(field("PauseDialog")->active_self());
+  key(SDLK_ESCAPE, true);
+  key(SDLK_ESCAPE, false);
+  frames(2);
+  EXPECT_EQ(engine.active_scene().name, "Main Menu");
 }
 
 }  // namespace
