@@ -1,13 +1,14 @@
 // Screens at the window shapes players use: on the gameplay HUD the pause, objective, clock,
 // mini-map, joystick, run and task buttons, the long-press slider and the walking hint never cover
-// one another; on character selection the mechanic stands clear of the controls; the dialogue
-// shots frame their speaker.
+// one another, and the F3 panel opens below the top row; on character selection the mechanic stands clear of the
+// controls; the dialogue shots frame their speaker.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "LayoutCheck.h"
 #include "app/render/minimap.h"
+#include "app/shell/shell.h"
 #include "platform/assets/mesh_renderer.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -69,6 +70,10 @@ TEST_P(HudLayout, NothingOverlaps) {
     const bool overlap = r.x < m.x + m.w && m.x < r.x + r.w && r.y < m.y + m.h && m.y < r.y + r.h;
     EXPECT_FALSE(overlap) << w->path() << " lies under the mini-map";
   }
+  // The F3 statistics panel opens below the top row (pause, objective, clock), bottom-left origin.
+  const float stats_top = shape.height - shell::stats_overlay_top(shape.height);
+  for (const platform::SceneObject* w : {widgets[0], widgets[1], widgets[2]})
+    EXPECT_GE(platform::ui_rect(*w, shape.width, shape.height).y, stats_top) << w->path() << " lies under the F3 panel";
   // The other task buttons take the action button's place; only one is ever shown.
   const platform::Rect action = platform::ui_rect(*widgets[5], shape.width, shape.height);
   for (const char* name : {"ToolsButton", "ClientButton", "LongInteractButton"}) {

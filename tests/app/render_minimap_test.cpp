@@ -1,4 +1,5 @@
-// The mini-map: markers placed around the player, turned with the camera.
+// The mini-map: markers placed around the player on a map turned so that a given heading is up
+// (north, as the shell draws it), and the bearings of the player's arrow and the view's wedge.
 #include <gtest/gtest.h>
 
 #include "app/render/minimap.h"
@@ -42,6 +43,17 @@ TEST_F(MinimapTest, FarMarkersSitOnTheRimAndHiddenOnesAreLeftOut) {
   ASSERT_EQ(dots.size(), 1u);
   EXPECT_TRUE(dots[0].clamped);
   EXPECT_NEAR(dots[0].y, 1.0f, 1e-5f);
+}
+
+TEST(MinimapBearing, ClockwiseFromNorth) {
+  struct Case {
+    platform::Vec3 direction;
+    float degrees;
+  };
+  for (Case c :
+       {Case{{0, 0, 1}, 0}, Case{{1, 0, 0}, 90}, Case{{0, 0, -1}, 180}, Case{{-1, 0, 0}, -90}, Case{{1, -0.5f, 1}, 45}})
+    EXPECT_NEAR(render::minimap_bearing(c.direction) * platform::kRadToDeg, c.degrees, 1e-3f)
+        << c.direction.x << " " << c.direction.z;
 }
 
 }  // namespace

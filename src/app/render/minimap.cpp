@@ -54,10 +54,32 @@ MinimapPlace minimap_place(float width, float height, const std::string& corner)
   return p;
 }
 
-void draw_minimap(ImDrawList& draw, ImVec2 centre, float radius, const std::vector<MinimapDot>& dots) {
+float minimap_bearing(platform::Vec3 d) {
+  if (d.x * d.x + d.z * d.z < 1e-10f) return 0;
+  return std::atan2(d.x, d.z);
+}
+
+void draw_minimap(ImDrawList& draw, ImVec2 centre, float radius, const std::vector<MinimapDot>& dots, float facing,
+                  float view) {
   draw.AddCircleFilled(centre, radius, IM_COL32(12, 16, 22, 170), 48);
+  // Where the view looks: a pale wedge from the middle, 60 degrees wide.
+  constexpr float kHalfWedge = 0.52f;
+  const int steps = 12;
+  draw.PathLineTo(centre);
+  for (int i = 0; i <= steps; ++i) {
+    const float a = view - kHalfWedge + 2 * kHalfWedge * static_cast<float>(i) / steps;
+    draw.PathLineTo({centre.x + std::sin(a) * radius * 0.92f, centre.y - std::cos(a) * radius * 0.92f});
+  }
+  draw.PathFillConvex(IM_COL32(255, 255, 255, 56));
   draw.AddCircle(centre, radius, IM_COL32(230, 230, 230, 160), 48, 2.0f);
   draw.AddCircle(centre, radius * 0.5f, IM_COL32(230, 230, 230, 50), 32, 1.0f);
+  // North on the rim.
+  const char* north = "N";
+  const ImVec2 size = ImGui::CalcTextSize(north);
+  const ImVec2 at{centre.x - size.x * 0.5f, centre.y - radius + 3};
+  draw.AddCircleFilled({centre.x, at.y + size.y * 0.5f}, std::max(size.x, size.y) * 0.7f, IM_COL32(12, 16, 22, 230),
+                       16);
+  draw.AddText(at, IM_COL32(255, 215, 90, 255), north);
   const float inner = radius - 6;
   for (const MinimapDot& d : dots) {
     ImVec2 p{centre.x + d.x * inner, centre.y - d.y * inner};
@@ -67,10 +89,13 @@ void draw_minimap(ImDrawList& draw, ImVec2 centre, float radius, const std::vect
     draw.AddCircleFilled(p, r + 1.5f, IM_COL32(0, 0, 0, 160), 12);
     draw.AddCircleFilled(p, r, col, 12);
   }
-  // The player, facing up: the map turns with the camera.
+  // The player: an arrow pointing where he faces.
   const float s = std::max(radius * 0.08f, 5.0f);
-  draw.AddTriangleFilled({centre.x, centre.y - s * 1.3f}, {centre.x - s, centre.y + s}, {centre.x + s, centre.y + s},
-                         IM_COL32(255, 255, 255, 240));
+  auto turned = [&](float x, float y) {  // (x right, y up) turned clockwise by `facing`
+    const float c = std::cos(facing), n = std::sin(facing);
+    return ImVec2{centre.x + x * c + y * n, centre.y - (y * c - x * n)};
+  };
+  draw.AddTriangleFilled(turned(0, s * 1.3f), turned(s, -s), turned(-s, -s), IM_COL32(255, 255, 255, 240));
 }
 
 }  // namespace render

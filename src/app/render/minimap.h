@@ -1,5 +1,7 @@
-// The mini-map: every active map marker around the player, turned so that up on the map is
-// where the camera looks, drawn as dots in a round panel in a corner of the screen.
+// The mini-map: every active map marker around the player, drawn as dots in a round panel in a
+// corner of the screen. The map is north-up (north is the workshop's +z, the far wall seen from
+// the entrance) and so never turns under the player's eyes; the player's arrow turns with him and
+// a pale wedge shows where the view looks.
 #pragma once
 #include <imgui.h>
 
@@ -33,7 +35,15 @@ struct MinimapPlace {
 };
 MinimapPlace minimap_place(float width, float height, const std::string& corner);
 
-// Draws the panel and the dots; the player is the arrow in the middle. Points, top-left origin.
-void draw_minimap(ImDrawList& draw, ImVec2 centre, float radius, const std::vector<MinimapDot>& dots);
+// The map's up: world north.
+inline constexpr platform::Vec3 kMinimapNorth{0, 0, 1};
+
+// The angle, clockwise from up on a north-up map, of the world direction `d` (ground plane), radians.
+float minimap_bearing(platform::Vec3 d);
+
+// Draws the panel, an "N" on its rim, the view's wedge at bearing `view` and the dots; the player
+// is the arrow in the middle pointing at bearing `facing`. Points, top-left origin.
+void draw_minimap(ImDrawList& draw, ImVec2 centre, float radius, const std::vector<MinimapDot>& dots, float facing,
+                  float view);
 
 }  // namespace render

@@ -531,13 +531,16 @@ void DesktopShell::Impl::draw_minimap_overlay() {
   if (!camera) return;
   platform::SceneObject* player = engine.find_with_tag("Player");
   platform::Vec3 centre = player ? player->position() : camera->object()->position();
-  auto dots = minimap_dots(engine, centre, camera->object()->forward(),
+  auto dots = minimap_dots(engine, centre, render::kMinimapNorth,
                            static_cast<float>(settings.get_double("shell.minimap.range", 25)));
   if (dots.empty()) return;
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const MinimapPlace place =
       minimap_place(vp->Size.x, vp->Size.y, settings.get_string("shell.minimap.corner", "top-right"));
-  draw_minimap(*ImGui::GetBackgroundDrawList(), {vp->Pos.x + place.x, vp->Pos.y + place.y}, place.radius, dots);
+  const float view = render::minimap_bearing(camera->object()->forward());
+  const float facing = player ? render::minimap_bearing(player->forward()) : view;
+  draw_minimap(*ImGui::GetBackgroundDrawList(), {vp->Pos.x + place.x, vp->Pos.y + place.y}, place.radius, dots, facing,
+               view);
 }
 
 void DesktopShell::Impl::draw_stats_overlay() {
@@ -547,7 +550,8 @@ void DesktopShell::Impl::draw_stats_overlay() {
     worst = std::max(worst, ms);
   }
   if (!recent_ms.empty()) avg /= static_cast<double>(recent_ms.size());
-  ImGui::SetNextWindowPos({8, 8});
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos({vp->Pos.x + kStatsOverlayLeft, vp->Pos.y + stats_overlay_top(vp->Size.y)});
   ImGui::SetNextWindowBgAlpha(0.65f);
   ImGui::Begin("##frame_stats", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_AlwaysAutoResize |

@@ -29,6 +29,13 @@ int run_desktop_shell(platform::Engine& engine, const ShellOptions& options);
 
 namespace shell {
 
+// Where the F3 statistics panel's top-left corner sits in a window `height` points tall (top-left
+// origin): at the left, below the HUD's top row (pause, objective, clock), so it never covers them.
+inline float stats_overlay_top(float height) {
+  return height * 0.13f + 8;
+}
+constexpr float kStatsOverlayLeft = 8;
+
 // Frame times of the recent frames, for the F3 overlay and the render benchmark.
 struct FrameStats {
   double last_ms = 0;
