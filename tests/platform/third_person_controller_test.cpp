@@ -135,7 +135,9 @@ TEST(ThirdPersonController, WalksOutOfASolidItWasPlacedIn) {
 // [SECTION] The run key ---------------------------------------------------------------------------
 
 // The run key works the run button as a finger would: a press while the button cannot be pressed
-// is ignored until the key goes down again, and letting go releases only a press it made.
+// is ignored (with no animator to say the mechanic is not running, until the key goes down again;
+// the held key running again after a task is a gameplay scenario), and letting go releases only a
+// press it made.
 TEST(RunKey, PressesTheRunButtonOnlyWhileItCanBePressed) {
   Walker w;
   SceneObject* run = w.e.create_object("RunButton");

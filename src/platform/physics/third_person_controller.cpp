@@ -43,14 +43,20 @@ bool ThirdPersonController::is_running() const {
 
 void ThirdPersonController::update() {
   const Input& in = engine().input();
-  if (in.run_pressed())
-    press_run_button();
-  else if (in.run_released())
+  if (in.run_released()) {
     release_run_button();
+    return;
+  }
+  // Held through a task (the controls off clear the run), the key runs again as soon as the
+  // button takes presses, without being let go and pressed again.
+  if (in.run_pressed() || (in.run_held && animator && !is_running())) {
+    release_run_button();
+    press_run_button();
+  }
 }
 
 // Pressed and released where the button listens for them, or clicked where it only takes clicks;
-// a button that cannot be pressed now ignores the key until it is pressed again.
+// a button that cannot be pressed now ignores the press (update() tries again while the key is held).
 void ThirdPersonController::press_run_button() {
   Button* button = runButton.get();
   if (!button || !button->interactable || !button->object()->active_in_hierarchy()) return;
