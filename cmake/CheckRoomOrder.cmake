@@ -1,6 +1,7 @@
-# Fails when a platform source includes a room above its own, or anything outside the platform.
-# Run as a test: cmake -DSOURCE_DIR=<repo> -P cmake/CheckRoomOrder.cmake
-# The rooms, bottom first: a room includes only itself and the rooms before it in this list.
+# Fails when an include points up: a platform source including a room above its own or anything
+# outside the platform, a game folder including a folder above its own or a host, or the shared
+# renderer including a host. Run as a test: cmake -DSOURCE_DIR=<repo> -P cmake/CheckRoomOrder.cmake
+# The platform's rooms, bottom first: a room includes only itself and the rooms before it.
 set(ROOMS core services assets ui physics standins desktop)
 
 file(GLOB_RECURSE _files ${SOURCE_DIR}/src/platform/*.h ${SOURCE_DIR}/src/platform/*.cpp)
@@ -28,7 +29,46 @@ foreach(f IN LISTS _files)
     endif()
   endforeach()
 endforeach()
+
+# The game's folders, bottom first, all above the platform: the store's keys and the build's ids
+# that several folders share, then each subsystem below the ones that call it.
+set(GAME_ROOMS shared analytics ads crosspromo frontend presentation gameplay)
+foreach(room IN LISTS GAME_ROOMS)
+  list(FIND GAME_ROOMS "${room}" rank)
+  file(GLOB_RECURSE _files ${SOURCE_DIR}/src/${room}/*.h ${SOURCE_DIR}/src/${room}/*.cpp)
+  foreach(f IN LISTS _files)
+    file(RELATIVE_PATH rel ${SOURCE_DIR}/src ${f})
+    file(STRINGS ${f} _incs REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS _incs)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+      if(inc MATCHES "^([^/]+)/")
+        set(top "${CMAKE_MATCH_1}")
+        list(FIND GAME_ROOMS "${top}" irank)
+        if(top STREQUAL "app")
+          string(APPEND _bad "\n  src/${rel}: includes \"${inc}\", a host")
+        elseif(irank GREATER rank)
+          string(APPEND _bad "\n  src/${rel}: includes \"${inc}\", a folder above ${room}")
+        elseif(irank EQUAL -1 AND NOT top STREQUAL "platform")
+          string(APPEND _bad "\n  src/${rel}: includes \"${inc}\", which is not a game folder or the platform")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# The renderer every windowed host shares includes no host.
+file(GLOB_RECURSE _files ${SOURCE_DIR}/src/app/render/*.h ${SOURCE_DIR}/src/app/render/*.cpp)
+foreach(f IN LISTS _files)
+  file(RELATIVE_PATH rel ${SOURCE_DIR}/src ${f})
+  file(STRINGS ${f} _incs REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS _incs)
+    if(line MATCHES "[\"<](app/[^r]|app/r[^e]|SDL)")
+      string(APPEND _bad "\n  src/${rel}: ${line}: the shared renderer includes a host")
+    endif()
+  endforeach()
+endforeach()
+
 if(_bad)
-  message(FATAL_ERROR "Platform includes break the room order (${ROOMS}, bottom first):${_bad}")
+  message(FATAL_ERROR "Includes break the room order (platform: ${ROOMS}; game: ${GAME_ROOMS}; bottom first):${_bad}")
 endif()
-message(STATUS "platform room order holds")
+message(STATUS "room order holds")

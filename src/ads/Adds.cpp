@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
 #include "platform/services/settings_store.h"
+#include "shared/SettingsKeys.h"
 
 void Adds::reflect(platform::TypeBuilder<Adds>& t) {
   t.field("SmartBanner", &Adds::SmartBanner);
@@ -25,19 +26,19 @@ void Adds::awake() {
 
   // The order is the launch order readers may rely on: "disapleit" derives from "banner".
   platform::SettingsStore& store = engine().store();
-  store.set_int("banner", SmartBanner ? 1 : TopBanner ? 2 : 0);
-  store.set_int("Hbanner", 0);
-  store.set_int("2ads", 0);
-  store.set_int("refresh", 0);
-  store.set_int("disapleit", store.get_int("banner") != 0 ? 1 : 0);
-  store.set_int("IsFamily", IsFamily ? 1 : 0);
+  store.set_int(SettingsKeys::banner, SmartBanner ? 1 : TopBanner ? 2 : 0);
+  store.set_int(SettingsKeys::Hbanner, 0);
+  store.set_int(SettingsKeys::TwoAds, 0);
+  store.set_int(SettingsKeys::refresh, 0);
+  store.set_int(SettingsKeys::disapleit, store.get_int(SettingsKeys::banner) != 0 ? 1 : 0);
+  store.set_int(SettingsKeys::IsFamily, IsFamily ? 1 : 0);
   if (IsAmazon) {
-    store.set_int("AmazonAds", 1);
-    store.set_int("IsFamily", 0);
+    store.set_int(SettingsKeys::AmazonAds, 1);
+    store.set_int(SettingsKeys::IsFamily, 0);
   } else {
-    store.set_int("AmazonAds", 0);
+    store.set_int(SettingsKeys::AmazonAds, 0);
   }
-  store.set_int("Show_Ads", 1);
+  store.set_int(SettingsKeys::Show_Ads, 1);
 }
 
 void Adds::start() {

@@ -2,7 +2,6 @@
 #include "ads/AddsCalling.h"
 
 #include "ads/AdObjects.h"
-#include "ads/AddIds.h"
 #include "analytics/GoogleAnalytics.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
@@ -10,6 +9,8 @@
 #include "platform/services/settings_store.h"
 #include "platform/standins/ad_mediation.h"
 #include "platform/standins/admob.h"
+#include "shared/AddIds.h"
+#include "shared/SettingsKeys.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool show_in_house_ad(platform::Engine& e) {
 std::string AddsCalling::StorePageLink() {
   platform::Engine& e = platform::Engine::current();
   const platform::Settings& s = e.service<platform::Settings>();
-  const bool amazon = e.store().get_int("AmazonAds") == 1;
+  const bool amazon = e.store().get_int(SettingsKeys::AmazonAds) == 1;
   std::string id = s.get_string("app.identifier", amazon ? AddIds::APackage() : AddIds::Package());
   if (amazon) return s.get_string("store.amazon_app_link") + id;
   return s.get_string("store.google_play_details") + "?id=" + id;
@@ -42,7 +43,8 @@ void AddsCalling::Show_Ads() {
   platform::Engine* e = platform::Engine::current_or_null();
   if (!e) return;
   platform::SettingsStore& store = e->store();
-  if (store.get_int("AmazonAds") != 0 || store.get_int("Show_Ads") != 1) return record(*e, "Show_Ads", "off");
+  if (store.get_int(SettingsKeys::AmazonAds) != 0 || store.get_int(SettingsKeys::Show_Ads) != 1)
+    return record(*e, "Show_Ads", "off");
   auto& mediation = e->service<platform::AdMediation>();
   if (mediation.is_interstitial_loaded()) {
     mediation.show_interstitial();
@@ -63,7 +65,7 @@ void AddsCalling::Show_Ads() {
 void AddsCalling::Show_Rewarded_Ads() {
   platform::Engine* e = platform::Engine::current_or_null();
   if (!e) return;
-  if (e->store().get_int("AmazonAds") != 0) return record(*e, "Show_Rewarded_Ads", "off");
+  if (e->store().get_int(SettingsKeys::AmazonAds) != 0) return record(*e, "Show_Rewarded_Ads", "off");
   auto& mediation = e->service<platform::AdMediation>();
   if (mediation.is_rewarded_loaded()) {
     mediation.show_rewarded();
@@ -91,7 +93,7 @@ void AddsCalling::Show_Rating() {
 void AddsCalling::More_Games() {
   platform::Engine* e = platform::Engine::current_or_null();
   if (!e) return;
-  if (e->store().get_int("AmazonAds") == 1) {
+  if (e->store().get_int(SettingsKeys::AmazonAds) == 1) {
     Show_Rating();
     return record(*e, "More_Games", "rating");
   }
@@ -102,7 +104,7 @@ void AddsCalling::More_Games() {
 void AddsCalling::Top_Banner() {
   platform::Engine* e = platform::Engine::current_or_null();
   if (!e) return;
-  if (e->store().get_int("banner") == 0) return record(*e, "Top_Banner", "off");
+  if (e->store().get_int(SettingsKeys::banner) == 0) return record(*e, "Top_Banner", "off");
   platform::SceneObject* view = ads::holder_child(*e, 0);
   if (view) view->set_active(true);
   record(*e, "Top_Banner", view ? "shown" : "no holder");
@@ -111,7 +113,7 @@ void AddsCalling::Top_Banner() {
 void AddsCalling::Pannels_Banner() {
   platform::Engine* e = platform::Engine::current_or_null();
   if (!e) return;
-  if (e->store().get_int("POP") != 1) return record(*e, "Pannels_Banner", "off");
+  if (e->store().get_int(SettingsKeys::POP) != 1) return record(*e, "Pannels_Banner", "off");
   platform::AdMob::instance().show_banner_relative("", 290, 240, platform::AdPosition::MiddleLeft, 0, "defaultBanner");
   record(*e, "Pannels_Banner", "requested");
 }
@@ -119,8 +121,8 @@ void AddsCalling::Pannels_Banner() {
 void AddsCalling::Remove_Banner() {
   platform::Engine* e = platform::Engine::current_or_null();
   if (!e) return;
-  e->store().set_int("banner", 0);
-  if (e->store().get_int("AmazonAds") == 1) platform::AdMob::instance().remove_banner("defaultBanner");
+  e->store().set_int(SettingsKeys::banner, 0);
+  if (e->store().get_int(SettingsKeys::AmazonAds) == 1) platform::AdMob::instance().remove_banner("defaultBanner");
   if (platform::SceneObject* view = ads::holder_child(*e, 0)) view->set_active(false);
   record(*e, "Remove_Banner", "removed");
 }

@@ -5,6 +5,7 @@
 #include "ads/AdObjects.h"
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
+#include "shared/SettingsKeys.h"
 
 void AdmobNative::reflect(platform::TypeBuilder<AdmobNative>& t) {
   t.field("appID", &AdmobNative::appID);
@@ -45,7 +46,7 @@ void AdmobNative::onBannerEvent(const std::string& eventName, const std::string&
   platform::Engine& e = platform::Engine::current();
   e.log().info("handler onAdmobBannerEvent---" + eventName + "   " + msg);
   if (eventName != "onAdFailedToLoad") return;
-  if (e.store().get_int("banner") == 0 || e.store().get_int("AmazonAds") != 1) return;
+  if (e.store().get_int(SettingsKeys::banner) == 0 || e.store().get_int(SettingsKeys::AmazonAds) != 1) return;
   platform::AdMob::instance().remove_banner("defaultBanner");
   if (platform::SceneObject* view = ads::holder_child(e, 0)) view->set_active(true);
 }

@@ -2,11 +2,12 @@
 #include "ads/DOYU.h"
 
 #include "ads/AdObjects.h"
-#include "crosspromo/MoreAppsHandler.h"
+#include "ads/PromoRefresh.h"
 #include "platform/core/engine.h"
 #include "platform/services/device_type.h"
 #include "platform/services/settings_store.h"
 #include "platform/ui/ui.h"
+#include "shared/SettingsKeys.h"
 
 DOYU* DOYU::instance = nullptr;
 
@@ -27,7 +28,7 @@ platform::Image* promoted_image(platform::Engine& e) {
 }
 
 void set_promoted_image(platform::Engine& e, bool shown) {
-  if (!ads::holder(e) || e.store().get_int("banner") == 0) return;
+  if (!ads::holder(e) || e.store().get_int(SettingsKeys::banner) == 0) return;
   if (platform::Image* image = promoted_image(e)) image->set_enabled(shown);
 }
 
@@ -37,7 +38,7 @@ void DOYU::start() {
   platform::Engine& e = engine();
   platform::SettingsStore& store = e.store();
   const bool is_holder = object()->name() == ads::kHolder;
-  if (store.get_int("IsFamily") == 1) {
+  if (store.get_int(SettingsKeys::IsFamily) == 1) {
     e.destroy(object());
     leaving_ = true;
   }
@@ -53,8 +54,8 @@ void DOYU::start() {
     if (auto* canvas = canvas_object->get_component<platform::Canvas>()) canvas->sortingOrder = 5;
   if (is_holder) {
     // A holder made before the main menu was first left never rotates.
-    if (store.get_int("POP") == 1 && store.get_int("banner") != 0) invoke("Timer3", 35.0);
-    store.set_int("update", 0);
+    if (store.get_int(SettingsKeys::POP) == 1 && store.get_int(SettingsKeys::banner) != 0) invoke("Timer3", 35.0);
+    store.set_int(SettingsKeys::update, 0);
     // The holder is usually made by a screen whose own behaviours look at its children later in
     // this very frame (the no-banner view at index 1), so its layout cannot wait for update().
     update();
@@ -71,9 +72,9 @@ void DOYU::update() {
   platform::SettingsStore& store = engine().store();
   // A holder on its way out keeps its children: they go with it, and queuing a child for
   // destruction beside its parent is not safe in the engine's destroy pass.
-  if (store.get_int("update") == 0 && !leaving_) {
+  if (store.get_int(SettingsKeys::update) == 0 && !leaving_) {
     platform::SceneObject* self = object();
-    if (store.get_int("banner") != 2) {
+    if (store.get_int(SettingsKeys::banner) != 2) {
       if (platform::SceneObject* second = self->child(1)) drop_child(second);
       const bool tablet = engine().service<platform::DeviceType>().is_tablet();
       if (platform::SceneObject* first = self->child(0)) first->set_local_scale({2.3f, tablet ? 0.75f : 0.45f, 1.0f});
@@ -81,7 +82,7 @@ void DOYU::update() {
       drop_child(first);  // from now on the top banner view is the first child
     }
   }
-  store.set_int("update", 1);
+  store.set_int(SettingsKeys::update, 1);
 }
 
 void DOYU::on_destroy() {
@@ -90,7 +91,7 @@ void DOYU::on_destroy() {
 
 void DOYU::Timer3() {
   // Without a cross-promotion controller the refresh is skipped; the cycle keeps its period.
-  if (MoreAppsHandler* shelf = MoreAppsHandler::instance) shelf->start_sequence(shelf->updateUI(false));
+  ads::refresh_promo_panel();
   invoke("Timer", 2.0);
 }
 

@@ -4,6 +4,7 @@
 #include "ads/AdObjects.h"
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
+#include "shared/SettingsKeys.h"
 
 void HideBanner::reflect(platform::TypeBuilder<HideBanner>& t) {
   t.op("RemoveBanner", &HideBanner::RemoveBanner);
@@ -20,10 +21,10 @@ void HideBanner::on_disable() {
 
 void HideBanner::RemoveBanner() {
   if (platform::SceneObject* view = ads::holder_child(engine(), 0)) view->set_active(false);
-  engine().store().set_int("Hbanner", 1);
+  engine().store().set_int(SettingsKeys::Hbanner, 1);
 }
 
 void HideBanner::ShowBanner() {
   if (platform::SceneObject* view = ads::holder_child(engine(), 0)) view->set_active(true);
-  engine().store().set_int("Hbanner", 0);
+  engine().store().set_int(SettingsKeys::Hbanner, 0);
 }

@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
 #include "platform/ui/ui.h"
+#include "shared/SettingsKeys.h"
 
 void LevelsAdsHandler::reflect(platform::TypeBuilder<LevelsAdsHandler>& t) {
   t.field("m_ScrollRect", &LevelsAdsHandler::m_ScrollRect);
@@ -44,12 +45,12 @@ platform::Sequence LevelsAdsHandler::AdsLoadCheck() {
 void LevelsAdsHandler::update() {
   platform::Engine& e = engine();
   platform::SettingsStore& store = e.store();
-  const int hbanner = store.get_int("Hbanner");
+  const int hbanner = store.get_int(SettingsKeys::Hbanner);
   platform::SceneObject* holder = ads::holder(e);
-  if (hbanner == 1 && store.get_int("banner") != 0 && holder) {
+  if (hbanner == 1 && store.get_int(SettingsKeys::banner) != 0 && holder) {
     ads::set_child_active(holder, 0, true);
   } else if (hbanner == 0) {
     MainMenuIH::apply_banners();
-    store.set_int("Hbanner", 1);
+    store.set_int(SettingsKeys::Hbanner, 1);
   }
 }

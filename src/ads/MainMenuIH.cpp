@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
 #include "platform/ui/ui.h"
+#include "shared/SettingsKeys.h"
 
 void MainMenuIH::reflect(platform::TypeBuilder<MainMenuIH>& t) {
   t.op("banners", &MainMenuIH::banners);
@@ -18,7 +19,7 @@ void MainMenuIH::start() {
   if (auto* canvas = e.find_object_of_type<platform::Canvas>(); canvas && e.is_first_scene_loaded())
     canvas->sortingOrder = 5;
   platform::SettingsStore& store = e.store();
-  if (store.get_int("IsFamily") == 0) {
+  if (store.get_int(SettingsKeys::IsFamily) == 0) {
     e.instantiate("Inhouse_Ads");
     // The full-screen ad outlives the menu, like the banner holder: leaving the menu shows it on
     // the next screen, and the ad calls of every screen fall back to it. A later visit keeps it.
@@ -28,7 +29,7 @@ void MainMenuIH::start() {
   }
   e.instantiate("Admob");
   e.instantiate("Ban");  // a second holder removes itself
-  if (store.get_int("AmazonAds") == 1) e.instantiate("AdC");
+  if (store.get_int(SettingsKeys::AmazonAds) == 1) e.instantiate("AdC");
 }
 
 // Also runs when the main menu's scene is unloaded: that is how leaving the menu sets "POP".
@@ -39,7 +40,7 @@ void MainMenuIH::on_disable() {
 
 void MainMenuIH::apply_banners() {
   AddsCalling::Top_Banner();
-  platform::Engine::current().store().set_int("Hbanner", 0);
+  platform::Engine::current().store().set_int(SettingsKeys::Hbanner, 0);
 }
 
 void MainMenuIH::banners() {
@@ -49,9 +50,9 @@ void MainMenuIH::banners() {
 void MainMenuIH::banners2() {
   platform::Engine& e = engine();
   platform::SettingsStore& store = e.store();
-  store.set_int("POP", 1);
-  store.set_int("Hbanner", 0);
-  if (store.get_int("IsFamily") != 0) return;
+  store.set_int(SettingsKeys::POP, 1);
+  store.set_int(SettingsKeys::Hbanner, 0);
+  if (store.get_int(SettingsKeys::IsFamily) != 0) return;
   platform::SceneObject* slots = e.find("2");
   for (size_t i = 0; i < 3; ++i) ads::set_child_active(slots, i, false);
   if (platform::SceneObject* panel = ads::in_house_panel(e)) panel->set_active(true);

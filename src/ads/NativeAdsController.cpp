@@ -7,6 +7,7 @@
 #include "platform/services/settings_store.h"
 #include "platform/standins/admob.h"
 #include "platform/ui/ui.h"
+#include "shared/SettingsKeys.h"
 
 void NativeAdsController::reflect(platform::TypeBuilder<NativeAdsController>& t) {
   t.op("NextScene", &NativeAdsController::NextScene);
@@ -19,7 +20,7 @@ namespace {
 void no_banner_view(platform::Engine& e, bool shown) {
   platform::SettingsStore& store = e.store();
   platform::SceneObject* holder = ads::holder(e);
-  if (store.get_int("POP") != 1 || store.get_int("banner") != 0 || !holder) return;
+  if (store.get_int(SettingsKeys::POP) != 1 || store.get_int(SettingsKeys::banner) != 0 || !holder) return;
   if (auto* canvas = holder->get_component<platform::Canvas>()) canvas->sortingOrder = shown ? 2 : -10;
   ads::set_child_active(holder, 1, shown);
 }
@@ -27,7 +28,7 @@ void no_banner_view(platform::Engine& e, bool shown) {
 // The main menu's slots that go with the panel: the first two without a banner, else the third.
 void slots(platform::Engine& e, bool shown) {
   platform::SceneObject* two = e.find("2");
-  if (e.store().get_int("banner") == 0) {
+  if (e.store().get_int(SettingsKeys::banner) == 0) {
     ads::set_child_active(two, 0, shown);
     ads::set_child_active(two, 1, shown);
   } else {
@@ -40,7 +41,7 @@ void slots(platform::Engine& e, bool shown) {
 void NativeAdsController::on_enable() {
   platform::Engine& e = engine();
   no_banner_view(e, true);
-  if (e.store().get_int("IsFamily") == 0)
+  if (e.store().get_int(SettingsKeys::IsFamily) == 0)
     slots(e, true);
   else
     AddsCalling::Pannels_Banner();
@@ -50,7 +51,7 @@ void NativeAdsController::on_enable() {
 void NativeAdsController::on_disable() {
   platform::Engine& e = engine();
   no_banner_view(e, false);
-  if (e.store().get_int("IsFamily") == 0)
+  if (e.store().get_int(SettingsKeys::IsFamily) == 0)
     slots(e, false);
   else
     e.service<platform::AdMob>().remove_banner("defaultBanner");

@@ -7,6 +7,7 @@
 #include "platform/core/settings.h"
 #include "platform/services/device.h"
 #include "platform/services/settings_store.h"
+#include "shared/SettingsKeys.h"
 
 bool PopupView::internet = true;
 
@@ -49,7 +50,7 @@ void PopupView::update() {
 
 void PopupView::ShowRNow() {
   platform::SettingsStore& store = engine().store();
-  if (store.get_int("POP") == 1 && store.get_int("MGRU") == 0) OnRatePopUp();
+  if (store.get_int(SettingsKeys::POP) == 1 && store.get_int(SettingsKeys::MGRU) == 0) OnRatePopUp();
 }
 
 void PopupView::OnRatePopUp() {

@@ -3,11 +3,11 @@
 // The custom data attached to reminders is the setting "notifications.reminder_data".
 #include "ads/TestNotifications.h"
 
-#include "ads/AddIds.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
 #include "platform/services/device.h"
 #include "platform/standins/local_notifications.h"
+#include "shared/AddIds.h"
 
 void TestNotifications::reflect(platform::TypeBuilder<TestNotifications>& t) {
   t.field("openText", &TestNotifications::openText);

@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
 #include "platform/ui/ui.h"
+#include "shared/SettingsKeys.h"
 
 void disapleit::reflect(platform::TypeBuilder<disapleit>& t) {
   t.op("disable", &disapleit::disable);
@@ -13,10 +14,10 @@ TORVANE_REGISTER(disapleit)
 
 void disapleit::start() {
   platform::Engine& e = engine();
-  if (e.store().get_int("disapleit") != 0 || !ads::holder(e)) return;
+  if (e.store().get_int(SettingsKeys::disapleit) != 0 || !ads::holder(e)) return;
   if (platform::Canvas* canvas = ads::holder_canvas(e)) canvas->sortingOrder = -10;
   invoke("disable", 1.0);
-  e.store().set_int("disapleit", 1);
+  e.store().set_int(SettingsKeys::disapleit, 1);
 }
 
 void disapleit::disable() {

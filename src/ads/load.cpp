@@ -4,6 +4,7 @@
 #include "ads/AdObjects.h"
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
+#include "shared/SettingsKeys.h"
 
 load* load::instance = nullptr;
 
@@ -41,7 +42,7 @@ void load::NOW() {
     e.destroy(object());
     return;
   }
-  if (e.store().get_int("Hbanner") == 1 && e.store().get_int("banner") != 0) {
+  if (e.store().get_int(SettingsKeys::Hbanner) == 1 && e.store().get_int(SettingsKeys::banner) != 0) {
     ads::remove_now(e, ads::holder(e));
     ads::set_child_active(ads::new_holder(e), 0, true);
   }

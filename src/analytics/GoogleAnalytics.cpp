@@ -1,9 +1,10 @@
 // The usage-report sender every screen, the ad facade and the popups report through.
 #include "analytics/GoogleAnalytics.h"
 
-#include "ads/AddIds.h"
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
+#include "shared/AddIds.h"
+#include "shared/SettingsKeys.h"
 
 GoogleAnalytics* GoogleAnalytics::instance = nullptr;
 
@@ -23,7 +24,7 @@ void GoogleAnalytics::on_destroy() {
 void GoogleAnalytics::fill_identity() {
   bundleID = AddIds::Package();
   appName = AddIds::AppName();
-  if (engine().store().get_int("AmazonAds") == 1) {
+  if (engine().store().get_int(SettingsKeys::AmazonAds) == 1) {
     propertyID = AddIds::AmazonPropertyID();
     appVersion = std::to_string(AddIds::ABundle());
   } else {

@@ -6,6 +6,7 @@
 #include "platform/services/device.h"
 #include "platform/services/settings_store.h"
 #include "platform/services/web.h"
+#include "shared/SettingsKeys.h"
 
 void HitSender::start() {
   ensure_identity();
@@ -28,7 +29,7 @@ void HitSender::apply_placeholder_rule(bool flavour_mismatch) {
 }
 
 bool HitSender::is_amazon_flavour() const {
-  return engine().store().get_int("AmazonAds") == 1;
+  return engine().store().get_int(SettingsKeys::AmazonAds) == 1;
 }
 
 void HitSender::discard_duplicate() {

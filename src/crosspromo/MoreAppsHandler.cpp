@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "ads/BundleIdList.h"
+#include "ads/PromoRefresh.h"
 #include "analytics/GoogleAnalytics_Amazon.h"
 #include "analytics/GoogleAnalytics_Android.h"
 #include "platform/core/engine.h"
@@ -19,8 +20,16 @@
 #include "platform/services/settings_store.h"
 #include "platform/services/web.h"
 #include "platform/ui/list_widget.h"
+#include "shared/SettingsKeys.h"
 
 MoreAppsHandler* MoreAppsHandler::instance = nullptr;
+
+// The in-house banner's timer refreshes whichever panel is the instance then.
+[[maybe_unused]] static const bool kPromoRefreshHandedIn = (ads::set_promo_refresh([] {
+                                                              if (MoreAppsHandler* shelf = MoreAppsHandler::instance)
+                                                                shelf->start_sequence(shelf->updateUI(false));
+                                                            }),
+                                                            true);
 bool MoreAppsHandler::_updatesChecked = false;
 
 void MoreAppsHandler::reflect(platform::TypeBuilder<MoreAppsHandler>& t) {
@@ -417,7 +426,7 @@ void MoreAppsHandler::OnAppTapped(const std::string& id) {
   platform::Settings& settings = engine().service<platform::Settings>();
   // The id comes from a downloaded file: escaped, so it can only ever be the query value.
   const std::string escaped = platform::url_escape_component(id);
-  const bool amazon = engine().store().get_int("AmazonAds") == 1;
+  const bool amazon = engine().store().get_int(SettingsKeys::AmazonAds) == 1;
   const char* key = amazon ? kAmazonLinkKey : kPlayDetailsKey;
   const std::string prefix = settings.get_string(key);
   link = amazon ? prefix + escaped : prefix + "?id=" + escaped;
@@ -443,7 +452,7 @@ void MoreAppsHandler::OnAppTapped(const std::string& id) {
 }
 
 void MoreAppsHandler::report_screen(const std::string& title) {
-  if (engine().store().get_int("AmazonAds") == 1) {
+  if (engine().store().get_int(SettingsKeys::AmazonAds) == 1) {
     if (GoogleAnalytics_Amazon::instance) GoogleAnalytics_Amazon::instance->LogScreen(title);
   } else {
     if (GoogleAnalytics_Android::instance) GoogleAnalytics_Android::instance->LogScreen(title);

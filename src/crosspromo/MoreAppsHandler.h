@@ -66,7 +66,7 @@ class MoreAppsHandler : public platform::Behaviour {
   static constexpr const char* kDescriptorFile = "Pelmora_MoreApps.json";
   static constexpr const char* kIconFilePrefix = "MoreAppIcon_";
 
-  // Settings (see the report of the cross-promotion issue): the descriptor address when the scene
+  // Deployment settings (assets/config/): the descriptor address when the scene
   // gives none, the installed package identifiers, and the two store link forms.
   static constexpr const char* kDescriptorUrlKey = "crosspromo.descriptor_url";
   static constexpr const char* kInstalledPackagesKey = "crosspromo.installed_packages";

@@ -7,8 +7,8 @@
 #include "ads/AddsCalling.h"
 #include "analytics/GoogleAnalytics.h"
 #include "frontend/Loading.h"
-#include "frontend/SettingsKeys.h"
 #include "platform/services/settings_store.h"
+#include "shared/SettingsKeys.h"
 
 CharacterSelection* CharacterSelection::instance = nullptr;
 

@@ -4,11 +4,11 @@
 #include "ads/AddsCalling.h"
 #include "analytics/GoogleAnalytics.h"
 #include "frontend/Loading.h"
-#include "frontend/SettingsKeys.h"
 #include "platform/assets/audio_source.h"
 #include "platform/core/settings.h"
 #include "platform/services/device.h"
 #include "platform/services/settings_store.h"
+#include "shared/SettingsKeys.h"
 
 namespace {
 constexpr int kStartingCash = 50;

@@ -4,9 +4,9 @@
 #include "ads/AddsCalling.h"
 #include "analytics/GoogleAnalytics.h"
 #include "frontend/Loading.h"
-#include "frontend/SettingsKeys.h"
 #include "platform/services/settings_store.h"
 #include "platform/ui/ui.h"
+#include "shared/SettingsKeys.h"
 
 ModeSelection* ModeSelection::instance = nullptr;
 

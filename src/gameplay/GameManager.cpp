@@ -3,7 +3,6 @@
 
 #include "ads/AddsCalling.h"
 #include "analytics/GoogleAnalytics.h"
-#include "frontend/SettingsKeys.h"
 #include "platform/assets/mesh_primitive.h"
 #include "platform/assets/mesh_renderer.h"
 #include "platform/core/engine.h"
@@ -11,6 +10,7 @@
 #include "platform/services/device.h"
 #include "platform/services/settings_store.h"
 #include "platform/ui/map_marker.h"
+#include "shared/SettingsKeys.h"
 
 GameManager* GameManager::instance = nullptr;
 

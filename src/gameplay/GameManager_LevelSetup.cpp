@@ -1,12 +1,12 @@
 // The per-level set-up of the level start and the client dialogue that opens levels 0 to 2.
 #include <array>
 
-#include "frontend/SettingsKeys.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/PlayerConditioner.h"
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
 #include "presentation/TimelineController.h"
+#include "shared/SettingsKeys.h"
 
 using gameplay::set_active;
 

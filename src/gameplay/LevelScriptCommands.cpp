@@ -6,11 +6,11 @@
 #include <iostream>
 #include <optional>
 
-#include "frontend/SettingsKeys.h"
 #include "gameplay/GameManager.h"
 #include "platform/core/engine.h"
 #include "platform/core/script_commands.h"
 #include "platform/services/settings_store.h"
+#include "shared/SettingsKeys.h"
 
 namespace {
 

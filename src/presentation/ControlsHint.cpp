@@ -2,9 +2,9 @@
 // and goes for good once the joystick or the keys have moved it.
 #include "presentation/ControlsHint.h"
 
-#include "frontend/SettingsKeys.h"
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
+#include "shared/SettingsKeys.h"
 
 void ControlsHint::reflect(platform::TypeBuilder<ControlsHint>& t) {
   t.field("hint", &ControlsHint::hint).field("movement", &ControlsHint::movement).field("level", &ControlsHint::level);

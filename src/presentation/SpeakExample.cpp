@@ -5,6 +5,7 @@
 #include "platform/services/settings_store.h"
 #include "platform/standins/text_to_speech.h"
 #include "platform/ui/ui.h"
+#include "shared/SettingsKeys.h"
 
 void SpeakExample::reflect(platform::TypeBuilder<SpeakExample>& t) {
   t.field("txt", &SpeakExample::txt);
@@ -17,7 +18,7 @@ void SpeakExample::start() {
   const std::string& name = object()->name();
   if (name == "Player_Text") {
     // First mechanic "Samantha", second "Alex"; any other stored value keeps the scene's voice.
-    const int character = engine().store().get_int("CurrentCharacter");
+    const int character = engine().store().get_int(SettingsKeys::CurrentCharacter);
     if (character == 0) voiceName = "Samantha";
     if (character == 1) voiceName = "Alex";
   } else {

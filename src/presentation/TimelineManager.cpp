@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "gameplay/GameManager.h"
 #include "platform/assets/animator.h"
 #include "platform/core/engine.h"
 
@@ -39,8 +38,9 @@ void TimelineManager::start() {
 }
 
 void TimelineManager::resolve_player() {
-  if (GameManager* gm = GameManager::instance; gm && gm->Player)
-    Player = gm->Player->get_component<platform::Animator>();
+  // The player's root carries the "Player" tag (the level controller's Player field is the same object).
+  if (platform::SceneObject* player = engine().find_with_tag("Player"))
+    Player = player->get_component<platform::Animator>();
 }
 
 // The opening cutscene starts inside the level start, which may run before this manager's own

@@ -738,7 +738,9 @@ TEST_P(TapFlavour, OpensTheStoreLinkAndReportsThroughTheFlavoursVariant) {
   const auto hits = server.targets_starting("/collect?");
   ASSERT_EQ(hits.size(), 2u);  // the tap, then the impression of the cycle it started
   for (const std::string& hit : hits) EXPECT_NE(hit.find("&tid=" + c.tid + "&"), std::string::npos) << hit;
-  EXPECT_EQ(screen_titles()[0], c.cd);
+  // The two hits travel at once, so either may reach the server first.
+  const auto titles = screen_titles();
+  EXPECT_NE(std::find(titles.begin(), titles.end(), c.cd), titles.end()) << "the tap was not reported";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "FrontendFixture.h"
-#include "frontend/SettingsKeys.h"
 #include "platform/assets/mesh_primitive.h"
 #include "platform/assets/mesh_renderer.h"
 #include "platform/ui/ui.h"
+#include "shared/SettingsKeys.h"
 
 namespace {
 

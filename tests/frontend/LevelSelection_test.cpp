@@ -6,8 +6,8 @@
 
 #include "FrontendFixture.h"
 #include "LayoutCheck.h"
-#include "frontend/SettingsKeys.h"
 #include "platform/ui/ui.h"
+#include "shared/SettingsKeys.h"
 
 namespace {
 

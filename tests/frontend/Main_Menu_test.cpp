@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "FrontendFixture.h"
-#include "frontend/SettingsKeys.h"
 #include "platform/core/settings.h"
+#include "shared/SettingsKeys.h"
 
 namespace {
 

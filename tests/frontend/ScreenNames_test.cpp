@@ -5,8 +5,8 @@
 
 #include "FrontendFixture.h"
 #include "analytics/GoogleAnalytics.h"
-#include "frontend/SettingsKeys.h"
 #include "platform/core/settings.h"
+#include "shared/SettingsKeys.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "gameplay/GameManager.h"
 #include "platform/assets/animator.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -174,11 +173,11 @@ TEST_F(TimelineTest, FirstLiveManagerStaysRegistered) {
   EXPECT_NE(later, third);
 }
 
+// The player is the object tagged "Player", found whenever the manager first needs it.
 TEST_F(TimelineTest, ManagerFindsThePlayerWhicheverStartRunsFirst) {
   SceneObject* player = engine.create_object("PlayerRoot");
+  player->set_tag("Player");
   auto* anim = player->add_component<Animator>();
-  auto* gm = engine.create_object("GM")->add_component<GameManager>();  // registers at creation
-  gm->Player = player;
   auto* late = engine.create_object("LateManager")->add_component<TimelineManager>();
   Frames(1);
   EXPECT_EQ(late->Player.get(), anim);

@@ -7,7 +7,7 @@
 //      writes); a finished background scene load is activated
 //   3. start() of every behaviour that is enabled, active and not started yet
 //   4. physics steps on the accumulator: fixed_update() of all, then trigger enter/exit contacts
-//      (Engine::physics_step, in platform/physics/physics_step.cpp)
+//      (Engine::physics_step, in platform/physics/physics_world.cpp)
 //   5. start() again for behaviours created during the physics steps
 //   6. update(); then timeline directors advance
 //   7. due scheduled calls (none while the time scale is 0)

@@ -1,5 +1,5 @@
 // Build and account identifiers, each looked up in the live engine's settings when asked for.
-#include "ads/AddIds.h"
+#include "shared/AddIds.h"
 
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
