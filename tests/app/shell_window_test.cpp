@@ -52,15 +52,6 @@ bool has_display() {
   return std::getenv("DISPLAY") != nullptr;
 }
 
-// With TORVANE_SCREENSHOT_DIR set, the tests that show the game's screens keep them as PNG files
-// (how docs/screenshots/ is made).
-void keep(const std::vector<uint8_t>& rgba, int w, int h, const char* name) {
-  const char* dir = std::getenv("TORVANE_SCREENSHOT_DIR");
-  if (!dir || rgba.empty()) return;
-  std::string path = std::string(dir) + "/" + name;
-  EXPECT_NE(stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4), 0) << path;
-}
-
 // An image with its pixels, top row first.
 struct Picture {
   int w = 0, h = 0;
@@ -469,7 +460,6 @@ TEST(ShellBinary, ScreenshotOfTheMainMenuShowsItsButtonsInPlace) {
   ASSERT_TRUE(engine.load_scene_now("Main Menu"));
   for (int i = 0; i < 3; ++i) engine.step(1.0 / 60);
   EXPECT_GE(expect_buttons_where_their_rectangles_say(engine, pic), 3);
-  keep(pic.rgba, pic.w, pic.h, "main-menu.png");
   std::filesystem::remove_all(dir);
 }
 
@@ -499,11 +489,6 @@ TEST_F(GameplayWindow, ALevelInProgressShowsItsControls) {
   Picture pic = capture();
   EXPECT_GT(pic.distinct_colours(), 20) << "the frame looks blank";
   EXPECT_GE(expect_buttons_where_their_rectangles_say(engine, pic), 1);
-  if (std::getenv("TORVANE_SCREENSHOT_DIR")) {
-    engine.service<platform::Settings>().set("shell.minimap.show", true);
-    pic = capture();
-    keep(pic.rgba, pic.w, pic.h, "level-in-progress.png");
-  }
 }
 
 // The keys the window reports as the game's inputs: Escape as the back key, Shift as the run key.
@@ -544,7 +529,6 @@ TEST_F(GameplayWindow, TheWinDialogShowsItsButtonsInPlace) {
   Picture pic = capture();
   EXPECT_GT(pic.distinct_colours(), 12);
   EXPECT_GE(expect_buttons_where_their_rectangles_say(engine, pic), 1);
-  keep(pic.rgba, pic.w, pic.h, "win-dialog.png");
   // Escape on a won level takes the way home, never the pause dialog.
   EXPECT_FALSE(field("PauseDialog")->active_self());
   key(SDLK_ESCAPE, true);
