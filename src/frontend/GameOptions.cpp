@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "frontend/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
 #include "platform/services/settings_store.h"

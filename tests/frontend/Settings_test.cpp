@@ -9,7 +9,7 @@
 
 #include "FrontendFixture.h"
 #include "frontend/GameOptions.h"
-#include "frontend/SettingsKeys.h"
+#include "shared/SettingsKeys.h"
 #include "frontend/SettingsMenu.h"
 #include "platform/core/log.h"
 
