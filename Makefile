@@ -43,10 +43,10 @@ bench: deps
 	@bash scripts/bench-peer $(BUILD)/release/bench/bench_engine $(PEER_DIR) $(SHAPES_DIR) $(BUILD)/release/bench-peer.json
 	@bash scripts/bench-autoplay $(BUILD)/release/torvane 5 $(BUILD)/release/bench-peer.json
 
-# Fuzzes the cross-promotion descriptor parser and the scene loader, each for FUZZ_SECONDS, with
+# Fuzzes the cross-promotion descriptor parser, the scene loader and the model loader, each for FUZZ_SECONDS, with
 # clang. New inputs, crashes and slow inputs land under $(BUILD)/fuzz, never in the checkout.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := parse_response scene_loader
+FUZZ_TARGETS := parse_response scene_loader model_loader
 fuzz: deps
 	@cmake --preset fuzz > /dev/null
 	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))

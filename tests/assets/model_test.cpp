@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "platform/assets/model_cache.h"
 #include "platform/assets/model_loader.h"
 #include "platform/core/engine.h"
+#include "torvane_paths.h"
 
 using namespace platform;
 
@@ -165,6 +167,49 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenModelFiles,
                                                       "not a glTF"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The fuzz seeds (written by fuzz/make_model_seeds.py), each a small file that once crashed the
+// loader or made it allocate gigabytes: now each is refused with its reason, before allocating.
+struct HostileSeed {
+  const char* file;
+  const char* expect;
+};
+
+class HostileModelFiles : public ::testing::TestWithParam<HostileSeed> {};
+
+TEST_P(HostileModelFiles, AreRefusedWithAReason) {
+  const std::string path = std::string(TORVANE_TEST_DIR) + "/../fuzz/corpus/model_loader/" + GetParam().file;
+  std::string error;
+  std::shared_ptr<Model> m = load_model_file(path, GetParam().file, error);
+  if (std::string(GetParam().expect).empty()) {
+    EXPECT_NE(m, nullptr) << error;
+    return;
+  }
+  EXPECT_EQ(m, nullptr);
+  EXPECT_NE(error.find(GetParam().expect), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, HostileModelFiles,
+    ::testing::Values(HostileSeed{"good_triangle.glb", ""},
+                      HostileSeed{"count_wraps.glb", "accessor 2 declares 4611686018427387904 elements"},
+                      HostileSeed{"count_past_buffer.glb", "accessor 0 reaches past its buffer"},
+                      HostileSeed{"zeros_unbounded.glb", "accessor 0 declares 1000000000 elements"},
+                      HostileSeed{"vertices_reused.glb", "more than 1048576 vertices"},
+                      HostileSeed{"offset_wraps.glb", "accessor 0 reaches past its buffer"},
+                      HostileSeed{"view_past_buffer.glb", "its buffer view reaches past its buffer"},
+                      HostileSeed{"indices_signed.glb", "index accessor 1 is not of unsigned integers"},
+                      HostileSeed{"color_missing.glb", "COLOR_0: accessor 99 does not exist"},
+                      HostileSeed{"image_past_buffer.glb", "image 0: its buffer view reaches past its buffer"},
+                      HostileSeed{"texture_too_large.glb", "texture \"Huge\" is too large: 8192 x 8192"},
+                      HostileSeed{"clip_nan_time.glb", "clip \"Wave\": a key time is not a number"},
+                      HostileSeed{"clip_times_backwards.glb", "clip \"Wave\": key times go backwards at key 2"}),
+    [](const auto& info) {
+      std::string n = info.param.file;
+      n = n.substr(0, n.find('.'));
+      n.erase(std::remove(n.begin(), n.end(), '_'), n.end());
+      return n;
+    });
+
 // [SECTION] Clip sampling ----------------------------------------------------------------------
 
 struct SampleCase {
@@ -243,11 +288,13 @@ struct MissingCase {
 
 class MissingModelParts : public ::testing::TestWithParam<MissingCase> {};
 
-// A missing file, node or texture is a load error naming file, object and field; the object is
+// A missing or hostile file, node or texture is a load error naming file, object and field; the object is
 // still there with its primitive, and the scene runs.
 TEST_P(MissingModelParts, ReportTheirErrorAndTheSceneLoads) {
   AssetDir dir;
   ASSERT_TRUE(testing_gltf::write_skinned_triangle(dir.path("models/tri.glb")));
+  std::filesystem::copy_file(std::string(TORVANE_TEST_DIR) + "/../fuzz/corpus/model_loader/count_wraps.glb",
+                             dir.path("models/hostile.glb"));
   dir.write("scenes/S.json", one_object_scene("Broken", GetParam().renderer));
   Engine e(dir.config());
   ASSERT_TRUE(e.load_scene_file(dir.path("scenes/S.json"), "S"));
@@ -273,6 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "MeshRenderer.node: no node \"Door\" in model \"tri.glb\""},
                       MissingCase{"Texture", R"({"type": "MeshRenderer", "model": "tri.glb", "texture": "rust.png"})",
                                   "MeshRenderer.texture: no texture \"rust.png\""},
+                      MissingCase{"HostileFile", R"({"type": "MeshRenderer", "model": "hostile.glb"})",
+                                  "MeshRenderer.model: model \"hostile.glb\": mesh \"TriMesh\": accessor 2 declares"},
                       MissingCase{"SkinnedFile", R"({"type": "SkinnedMeshRenderer", "model": "nope.glb"})",
                                   "SkinnedMeshRenderer.model: model \"nope.glb\""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -34,6 +34,8 @@ Key4 sample_channel(const AnimationChannel& c, float t) {
   if (t >= c.times.back()) return key_value(c, n - 1, value_part);
   // First key after t; the segment is [k0, k1].
   size_t k1 = static_cast<size_t>(std::upper_bound(c.times.begin(), c.times.end(), t) - c.times.begin());
+  // The loader refuses unsorted or NaN times; a clip made in code may still have them.
+  if (k1 == 0 || k1 >= n) return key_value(c, k1 == 0 ? 0 : n - 1, value_part);
   size_t k0 = k1 - 1;
   const float span = c.times[k1] - c.times[k0];
   const float u = span > 0 ? (t - c.times[k0]) / span : 0.0f;

@@ -1,11 +1,13 @@
 // glTF to Model; see model_loader.h.
 //
 // tinygltf's implementation lives here, on the system's nlohmann/json. It decodes no images
-// (the renderer does, with the stb_image the device service already builds), so neither stb
-// header is needed in this file.
+// (the renderer does, with the stb_image the device service already builds); only their declared
+// size is read here, through the image decoder.
 #include "platform/assets/model_loader.h"
 
 #include <nlohmann/json.hpp>
+
+#include "platform/services/image_decoder.h"
 
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_INCLUDE_JSON
@@ -22,9 +24,12 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace platform {
 namespace {
@@ -49,40 +54,87 @@ Mat4 flip(const Mat4& m) {
 
 // [SECTION] Accessors -------------------------------------------------------------------------
 
+// Bounds a real model never meets (the largest the game ships has about 18,000 vertices). A file
+// can declare far more than it holds, or point many primitives at one big accessor, to make the
+// loader allocate gigabytes; these stop it before anything is allocated.
+constexpr size_t kMaxAccessorValues = size_t{1} << 24;  // floats read from one accessor
+constexpr size_t kMaxVertices = size_t{1} << 20;        // all primitives of a model together
+constexpr size_t kMaxIndices = size_t{1} << 22;
+constexpr size_t kMaxClipValues = size_t{1} << 22;     // key times and values of all clips together
+constexpr size_t kMaxTextureBytes = size_t{64} << 20;  // encoded images kept, all textures together
+constexpr uint64_t kMaxTextureSide = 4096;             // pixels, as for downloaded pictures
+
 struct Reader {
   const tinygltf::Model& gltf;
   std::string& error;
+  size_t vertices_left = kMaxVertices;
+  size_t indices_left = kMaxIndices;
+  size_t clip_values_left = kMaxClipValues;
+
+  // Where an accessor's elements are: `base` is null for an accessor without a buffer view (all
+  // zeros, as glTF says). Every offset, stride and count is checked against the buffer view and
+  // the buffer without overflow, so the reads after it stay inside the buffer.
+  struct Span {
+    const tinygltf::Accessor* accessor = nullptr;
+    const unsigned char* base = nullptr;
+    size_t stride = 0;
+    int have = 0;   // components per element
+    int csize = 0;  // bytes per component
+  };
+
+  bool locate(int index, Span& out) {
+    const std::string what = "accessor " + std::to_string(index);
+    if (index < 0 || static_cast<size_t>(index) >= gltf.accessors.size()) return fail(what + " does not exist");
+    const tinygltf::Accessor& a = gltf.accessors[static_cast<size_t>(index)];
+    out.accessor = &a;
+    out.have = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type));
+    out.csize = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType));
+    if (out.have <= 0 || out.csize <= 0) return fail(what + " has an unknown type");
+    if (a.sparse.isSparse) return fail(what + " is sparse, which is not supported");
+    if (a.count > kMaxAccessorValues)
+      return fail(what + " declares " + std::to_string(a.count) + " elements, more than a model may hold");
+    if (a.bufferView < 0) return true;
+    if (static_cast<size_t>(a.bufferView) >= gltf.bufferViews.size()) return fail(what + ": no such buffer view");
+    const tinygltf::BufferView& v = gltf.bufferViews[static_cast<size_t>(a.bufferView)];
+    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= gltf.buffers.size())
+      return fail(what + ": buffer view without a buffer");
+    const std::vector<unsigned char>& data = gltf.buffers[static_cast<size_t>(v.buffer)].data;
+    if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset)
+      return fail(what + ": its buffer view reaches past its buffer");
+    const size_t elem = static_cast<size_t>(out.have) * static_cast<size_t>(out.csize);
+    out.stride = v.byteStride ? v.byteStride : elem;
+    if (a.byteOffset > v.byteLength) return fail(what + " reaches past its buffer");
+    const size_t room = v.byteLength - a.byteOffset;
+    // The last element starts at (count - 1) * stride and needs elem bytes: divide, never multiply.
+    if (a.count > 0 && (room < elem || (a.count - 1) > (room - elem) / out.stride))
+      return fail(what + " reaches past its buffer");
+    out.base = data.data() + v.byteOffset + a.byteOffset;
+    return true;
+  }
+
+  // The element count an accessor declares, 0 when there is no such accessor.
+  size_t declared(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < gltf.accessors.size()
+               ? gltf.accessors[static_cast<size_t>(index)].count
+               : 0;
+  }
 
   // Every element of an accessor as `comps` floats (normalized integers to [0, 1] or [-1, 1]
   // when the accessor says so or `force_normalized`). False and a message on a malformed one.
   bool floats(int index, int comps, std::vector<float>& out, bool force_normalized = false) {
     out.clear();
-    if (index < 0 || static_cast<size_t>(index) >= gltf.accessors.size())
-      return fail("accessor " + std::to_string(index) + " does not exist");
-    const tinygltf::Accessor& a = gltf.accessors[static_cast<size_t>(index)];
-    const int have = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type));
-    const int csize = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType));
-    if (have <= 0 || csize <= 0) return fail("accessor " + std::to_string(index) + " has an unknown type");
-    if (a.sparse.isSparse) return fail("accessor " + std::to_string(index) + " is sparse, which is not supported");
+    Span s;
+    if (!locate(index, s)) return false;
+    const tinygltf::Accessor& a = *s.accessor;
+    if (a.count > kMaxAccessorValues / static_cast<size_t>(comps))
+      return fail("accessor " + std::to_string(index) + " declares more values than a model may hold");
     out.assign(a.count * static_cast<size_t>(comps), 0.0f);
-    if (a.bufferView < 0) return true;  // all zeros, as glTF says
-    if (static_cast<size_t>(a.bufferView) >= gltf.bufferViews.size())
-      return fail("accessor " + std::to_string(index) + ": no such buffer view");
-    const tinygltf::BufferView& v = gltf.bufferViews[static_cast<size_t>(a.bufferView)];
-    if (v.buffer < 0 || static_cast<size_t>(v.buffer) >= gltf.buffers.size())
-      return fail("buffer view without a buffer");
-    const std::vector<unsigned char>& data = gltf.buffers[static_cast<size_t>(v.buffer)].data;
-    const size_t elem = static_cast<size_t>(have) * static_cast<size_t>(csize);
-    const size_t stride = v.byteStride ? v.byteStride : elem;
-    const size_t start = v.byteOffset + a.byteOffset;
-    if (a.count > 0 && (start + stride * (a.count - 1) + elem > v.byteOffset + v.byteLength ||
-                        v.byteOffset + v.byteLength > data.size()))
-      return fail("accessor " + std::to_string(index) + " reaches past its buffer");
+    if (!s.base) return true;
     const bool norm = a.normalized || force_normalized;
     for (size_t i = 0; i < a.count; ++i) {
-      const unsigned char* p = data.data() + start + stride * i;
-      for (int c = 0; c < comps && c < have; ++c) {
-        const unsigned char* q = p + static_cast<size_t>(c) * static_cast<size_t>(csize);
+      const unsigned char* p = s.base + s.stride * i;
+      for (int c = 0; c < comps && c < s.have; ++c) {
+        const unsigned char* q = p + static_cast<size_t>(c) * static_cast<size_t>(s.csize);
         float f = 0;
         switch (a.componentType) {
           case TINYGLTF_COMPONENT_TYPE_FLOAT:
@@ -92,26 +144,26 @@ struct Reader {
             f = norm ? *q / 255.0f : *q;
             break;
           case TINYGLTF_COMPONENT_TYPE_BYTE: {
-            auto s = static_cast<int8_t>(*q);
-            f = norm ? std::max(s / 127.0f, -1.0f) : s;
+            auto v = static_cast<int8_t>(*q);
+            f = norm ? std::max(v / 127.0f, -1.0f) : v;
             break;
           }
           case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-            uint16_t s;
-            std::memcpy(&s, q, 2);
-            f = norm ? s / 65535.0f : s;
+            uint16_t v;
+            std::memcpy(&v, q, 2);
+            f = norm ? v / 65535.0f : v;
             break;
           }
           case TINYGLTF_COMPONENT_TYPE_SHORT: {
-            int16_t s;
-            std::memcpy(&s, q, 2);
-            f = norm ? std::max(s / 32767.0f, -1.0f) : s;
+            int16_t v;
+            std::memcpy(&v, q, 2);
+            f = norm ? std::max(v / 32767.0f, -1.0f) : v;
             break;
           }
           case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-            uint32_t s;
-            std::memcpy(&s, q, 4);
-            f = static_cast<float>(s);
+            uint32_t v;
+            std::memcpy(&v, q, 4);
+            f = static_cast<float>(v);
             break;
           }
           default:
@@ -126,19 +178,22 @@ struct Reader {
   bool indices(int index, std::vector<uint32_t>& out) {
     out.clear();
     if (index < 0 || static_cast<size_t>(index) >= gltf.accessors.size()) return fail("index accessor missing");
-    const tinygltf::Accessor& a = gltf.accessors[static_cast<size_t>(index)];
+    Span s;
+    if (!locate(index, s)) return false;
+    const tinygltf::Accessor& a = *s.accessor;
+    if (a.count > indices_left) return fail("more than " + std::to_string(kMaxIndices) + " indices");
+    indices_left -= a.count;
     if (a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
       // Read exactly: a float holds only 24 bits.
-      std::vector<float> dummy;
-      if (!floats(index, 1, dummy)) return false;  // the range checks
-      const tinygltf::BufferView& v = gltf.bufferViews[static_cast<size_t>(a.bufferView)];
-      const auto& data = gltf.buffers[static_cast<size_t>(v.buffer)].data;
-      const size_t stride = v.byteStride ? v.byteStride : 4;
-      out.resize(a.count);
-      for (size_t i = 0; i < a.count; ++i)
-        std::memcpy(&out[i], data.data() + v.byteOffset + a.byteOffset + stride * i, 4);
+      out.assign(a.count, 0);
+      if (s.base)
+        for (size_t i = 0; i < a.count; ++i) std::memcpy(&out[i], s.base + s.stride * i, 4);
       return true;
     }
+    // glTF indices are unsigned integers; a signed or float accessor could hold -1 or NaN.
+    if (a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+        a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
+      return fail("index accessor " + std::to_string(index) + " is not of unsigned integers");
     std::vector<float> f;
     if (!floats(index, 1, f)) return false;
     out.reserve(f.size());
@@ -212,6 +267,9 @@ void fill_tangents(ModelPrimitive& p) {
 bool read_primitive(Reader& r, const tinygltf::Primitive& src, ModelPrimitive& out, bool needs_tangents) {
   const int pos = attribute(src, "POSITION");
   if (pos < 0) return r.fail("a primitive has no POSITION");
+  if (Reader::Span span; !r.locate(pos, span)) return false;
+  if (r.declared(pos) > r.vertices_left) return r.fail("more than " + std::to_string(kMaxVertices) + " vertices");
+  r.vertices_left -= r.declared(pos);
   std::vector<float> f;
   if (!r.floats(pos, 3, f)) return false;
   const size_t n = f.size() / 3;
@@ -244,6 +302,8 @@ bool read_primitive(Reader& r, const tinygltf::Primitive& src, ModelPrimitive& o
     return false;
   out.has_tangents = attribute(src, "TANGENT") >= 0;
   const int color = attribute(src, "COLOR_0");
+  if (color >= 0 && static_cast<size_t>(color) >= r.gltf.accessors.size())
+    return r.fail("COLOR_0: accessor " + std::to_string(color) + " does not exist");
   if (color >= 0) {
     const int comps =
         tinygltf::GetNumComponentsInType(static_cast<uint32_t>(r.gltf.accessors[static_cast<size_t>(color)].type)) == 3
@@ -258,7 +318,8 @@ bool read_primitive(Reader& r, const tinygltf::Primitive& src, ModelPrimitive& o
   }
   if (attribute(src, "JOINTS_0") >= 0 && attribute(src, "WEIGHTS_0") >= 0) {
     if (!per_vertex("JOINTS_0", 4, false, [](ModelVertex& v, const float* x) {
-          for (int k = 0; k < 4; ++k) v.joints[k] = static_cast<uint16_t>(std::clamp(x[k], 0.0f, 65535.0f));
+          for (int k = 0; k < 4; ++k)
+            v.joints[k] = std::isfinite(x[k]) ? static_cast<uint16_t>(std::clamp(x[k], 0.0f, 65535.0f)) : 0;
         }))
       return false;
     if (!per_vertex("WEIGHTS_0", 4, true, [](ModelVertex& v, const float* x) {
@@ -272,6 +333,8 @@ bool read_primitive(Reader& r, const tinygltf::Primitive& src, ModelPrimitive& o
   if (src.indices >= 0) {
     if (!r.indices(src.indices, out.indices)) return false;
   } else {
+    if (n > r.indices_left) return r.fail("more than " + std::to_string(kMaxIndices) + " indices");
+    r.indices_left -= n;
     out.indices.resize(n);
     for (size_t i = 0; i < n; ++i) out.indices[i] = static_cast<uint32_t>(i);
   }
@@ -321,8 +384,22 @@ ModelMaterial read_material(const tinygltf::Material& m) {
   return out;
 }
 
-bool keep_encoded(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
-                  int size, void*) {
+// tinygltf hands over an image in a buffer view without checking the view against its buffer;
+// `model` is the file being read, whose views and buffers come before its images.
+bool keep_encoded(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
+                  const unsigned char* bytes, int size, void* model) {
+  if (image->bufferView >= 0) {
+    const auto& gltf = *static_cast<const tinygltf::Model*>(model);
+    const tinygltf::BufferView& v = gltf.bufferViews[static_cast<size_t>(image->bufferView)];
+    const std::vector<unsigned char>& data = gltf.buffers[static_cast<size_t>(v.buffer)].data;
+    if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset ||
+        v.byteLength > static_cast<size_t>(INT_MAX)) {
+      if (err) *err += "image " + std::to_string(index) + ": its buffer view reaches past its buffer";
+      return false;
+    }
+    bytes = data.data() + v.byteOffset;
+    size = static_cast<int>(v.byteLength);
+  }
   image->image.assign(bytes, bytes + std::max(size, 0));
   return true;
 }
@@ -348,6 +425,11 @@ bool read_clip(Reader& r, const tinygltf::Animation& a, size_t index, AnimationC
     c.interpolation = s.interpolation == "STEP"          ? Interpolation::Step
                       : s.interpolation == "CUBICSPLINE" ? Interpolation::CubicSpline
                                                          : Interpolation::Linear;
+    const size_t keys = r.declared(s.input), values = r.declared(s.output);
+    if (keys > kMaxClipValues || values > kMaxClipValues ||
+        keys + values * static_cast<size_t>(c.width()) > r.clip_values_left)
+      return r.fail("clip \"" + out.name + "\": more than " + std::to_string(kMaxClipValues) + " key values");
+    r.clip_values_left -= keys + values * static_cast<size_t>(c.width());
     if (!r.floats(s.input, 1, c.times) || !r.floats(s.output, c.width(), c.values, true)) {
       r.error = "clip \"" + out.name + "\": " + r.error;
       return false;
@@ -355,6 +437,12 @@ bool read_clip(Reader& r, const tinygltf::Animation& a, size_t index, AnimationC
     const size_t per_key = static_cast<size_t>(c.width()) * (c.interpolation == Interpolation::CubicSpline ? 3 : 1);
     if (c.times.empty() || c.values.size() < c.times.size() * per_key)
       return r.fail("clip \"" + out.name + "\": fewer values than keys");
+    // Sampling searches the key times: a NaN or a step back would send it past their end.
+    for (size_t k = 0; k < c.times.size(); ++k) {
+      if (!std::isfinite(c.times[k])) return r.fail("clip \"" + out.name + "\": a key time is not a number");
+      if (k > 0 && c.times[k] < c.times[k - 1])
+        return r.fail("clip \"" + out.name + "\": key times go backwards at key " + std::to_string(k));
+    }
     for (size_t k = 0; k < c.values.size(); k += static_cast<size_t>(c.width())) {
       float* v = &c.values[k];
       if (c.path == ChannelPath::Translation) v[0] = -v[0];
@@ -369,19 +457,32 @@ bool read_clip(Reader& r, const tinygltf::Animation& a, size_t index, AnimationC
 }  // namespace
 
 std::shared_ptr<Model> load_model_file(const std::string& path, const std::string& name, std::string& error) {
-  tinygltf::TinyGLTF loader;
-  loader.SetImageLoader(keep_encoded, nullptr);
-  tinygltf::Model gltf;
-  std::string err, warn;
-  const bool binary = path.size() >= 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
-  FILE* probe = std::fopen(path.c_str(), "rb");
-  if (!probe) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
     error = "file not found (" + path + ")";
     return nullptr;
   }
-  std::fclose(probe);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bool binary = path.size() >= 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
+  const size_t slash = path.find_last_of('/');
+  const std::string base_dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  return load_model_data(bytes.data(), bytes.size(), binary, base_dir, name, error);
+}
+
+std::shared_ptr<Model> load_model_data(const unsigned char* bytes, size_t size, bool binary,
+                                       const std::string& base_dir, const std::string& name, std::string& error) {
+  tinygltf::TinyGLTF loader;
+  tinygltf::Model gltf;
+  loader.SetImageLoader(keep_encoded, &gltf);
+  std::string err, warn;
+  if (size > UINT_MAX) {
+    error = "not a glTF file the engine reads: larger than 4 GB";
+    return nullptr;
+  }
+  const auto length = static_cast<unsigned int>(size);
   bool ok =
-      binary ? loader.LoadBinaryFromFile(&gltf, &err, &warn, path) : loader.LoadASCIIFromFile(&gltf, &err, &warn, path);
+      binary ? loader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes, length, base_dir)
+             : loader.LoadASCIIFromString(&gltf, &err, &warn, reinterpret_cast<const char*>(bytes), length, base_dir);
   if (!ok) {
     while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
     std::replace(err.begin(), err.end(), '\n', ' ');
@@ -394,12 +495,26 @@ std::shared_ptr<Model> load_model_file(const std::string& path, const std::strin
   Reader r{gltf, error};
 
   for (const tinygltf::Material& m : gltf.materials) model->materials.push_back(read_material(m));
+  size_t texture_bytes_left = kMaxTextureBytes;
   for (size_t i = 0; i < gltf.textures.size(); ++i) {
     const tinygltf::Texture& t = gltf.textures[i];
     ModelTexture mt;
     if (t.source >= 0 && static_cast<size_t>(t.source) < gltf.images.size()) {
       const tinygltf::Image& img = gltf.images[static_cast<size_t>(t.source)];
       mt.name = !img.name.empty() ? img.name : !t.name.empty() ? t.name : std::to_string(i);
+      // A small file can declare a huge picture: the renderer would decode all of it in a frame.
+      uint64_t w = 0, h = 0;
+      if (!img.image.empty() && image_declared_size(img.image, w, h) && (w > kMaxTextureSide || h > kMaxTextureSide)) {
+        error = "texture \"" + mt.name + "\" is too large: " + std::to_string(w) + " x " + std::to_string(h) +
+                " (the limit is " + std::to_string(kMaxTextureSide) + " x " + std::to_string(kMaxTextureSide) + ")";
+        return nullptr;
+      }
+      if (img.image.size() > texture_bytes_left) {
+        error = "texture \"" + mt.name + "\": the textures hold more than " + std::to_string(kMaxTextureBytes >> 20) +
+                " MB";
+        return nullptr;
+      }
+      texture_bytes_left -= img.image.size();
       mt.encoded = img.image;
       mt.mime_type = img.mimeType;
     } else {

@@ -40,6 +40,19 @@ bool png_declared_size(const std::vector<uint8_t>& b, uint32_t& w, uint32_t& h) 
 
 }  // namespace
 
+bool image_declared_size(const std::vector<uint8_t>& bytes, uint64_t& width, uint64_t& height) {
+  if (uint32_t pw = 0, ph = 0; png_declared_size(bytes, pw, ph)) {
+    width = pw, height = ph;
+    return true;
+  }
+  int w = 0, h = 0, channels = 0;
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX) ||
+      !stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels))
+    return false;
+  width = static_cast<uint64_t>(w), height = static_cast<uint64_t>(h);
+  return true;
+}
+
 Bitmap decode_image_fitted(const std::vector<uint8_t>& bytes, const ImageLimits& limits, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);

@@ -24,6 +24,10 @@ struct ImageLimits {
   int fit_height = 256;  // (never enlarged)
 };
 
+// The size a picture's header declares, read without decoding it; false when stb_image cannot
+// read the header. Cheap enough to check a picture before it is kept for decoding later.
+bool image_declared_size(const std::vector<uint8_t>& bytes, uint64_t& width, uint64_t& height);
+
 // Decodes PNG/JPEG/... within `limits`, as 8-bit RGBA. An empty bitmap and the reason on
 // failure; a refused size reads "too large: W x H (the limit is M x M)".
 Bitmap decode_image_fitted(const std::vector<uint8_t>& bytes, const ImageLimits& limits, std::string* error = nullptr);
