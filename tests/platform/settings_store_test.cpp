@@ -727,6 +727,82 @@ TEST(SqliteSettingsStore, LockedByAnotherProcessIsReadNotSetAside) {
   EXPECT_EQ(again->get_int("CurrentMoney"), 777);
 }
 
+// [SECTION] The file changed under a running store
+
+struct UnderFoot {
+  const char* name;
+  std::function<void(const std::string& path, const std::string& other)> change;
+  bool set_aside;  // a file was left at the path, and it is kept beside the fresh one
+};
+
+class SqliteSettingsStoreUnderFoot : public ::testing::TestWithParam<UnderFoot> {};
+
+// The player (or a sync tool) deletes or replaces the save while the game runs: the next commit
+// notices, says so once, and writes everything the run holds to a fresh file at the same place.
+TEST_P(SqliteSettingsStoreUnderFoot, TheNextCommitRebuildsTheFileAndNothingIsLost) {
+  TempDir dir;
+  const std::string path = dir.file("settings.db");
+  const std::string other = dir.file("other.db");
+  {
+    Log log;
+    auto o = SqliteSettingsStore::open(other, log);
+    o->set_int("CurrentMoney", 5);
+    o->set_string("Mode", "Winter");
+  }
+  {
+    Log log;
+    log.set_echo(false, false);
+    auto store = SqliteSettingsStore::open(path, log);
+    ASSERT_NE(store, nullptr);
+    for (int level = 1; level <= 3; ++level) store->set_int("Level" + std::to_string(level), 1);
+    store->set_int("CurrentMoney", 300);
+    store->set_string("Character2", "Purchased");
+    GetParam().change(path, other);
+    for (int level = 4; level <= 9; ++level) store->set_int("Level" + std::to_string(level), 1);
+    store->set_int("CurrentMoney", 900);
+    store->flush();
+    EXPECT_EQ(error_lines(log), 1u);
+    EXPECT_TRUE(log.contains("settings store \"" + path + "\": the file "));
+    EXPECT_TRUE(store->saves_to_file());
+    EXPECT_EQ(store->get_int("CurrentMoney"), 900);
+  }
+  Log log;
+  log.set_echo(false, false);
+  auto again = SqliteSettingsStore::open(path, log);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(error_lines(log), 0u);
+  for (int level = 1; level <= 9; ++level) EXPECT_TRUE(again->has_key("Level" + std::to_string(level))) << level;
+  EXPECT_EQ(again->get_int("CurrentMoney"), 900);
+  EXPECT_EQ(again->get_string("Character2"), "Purchased");
+  EXPECT_FALSE(again->has_key("Mode"));
+  size_t aside = 0;
+  for (const auto& e : fs::directory_iterator(dir.path))
+    aside += e.path().filename().string().find(".corrupt-") != std::string::npos &&
+             e.path().filename().string().find("-wal") == std::string::npos;
+  EXPECT_EQ(aside, GetParam().set_aside ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SqliteSettingsStoreUnderFoot,
+    ::testing::Values(
+        UnderFoot{"Deleted", [](const std::string& p, const std::string&) { fs::remove(p); }, false},
+        UnderFoot{"DeletedWithItsWal",
+                  [](const std::string& p, const std::string&) {
+                    for (const char* s : {"", "-wal", "-shm"}) fs::remove(p + s);
+                  },
+                  false},
+        UnderFoot{"MovedOver", [](const std::string& p, const std::string& o) { fs::rename(o, p); }, true},
+        UnderFoot{"CopiedOver", [](const std::string& p, const std::string& o) { write_bytes(p, read_bytes(o)); },
+                  true},
+        UnderFoot{"Truncated", [](const std::string& p, const std::string&) { ::truncate(p.c_str(), 0); }, true},
+        UnderFoot{"Garbled",
+                  [](const std::string& p, const std::string&) {
+                    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+                    f.write(garbage(100, 7).data(), 100);
+                  },
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SqliteSettingsStore, NewFileIsForThePlayerOnly) {
   TempDir dir;
   const std::string path = dir.file("settings.db");

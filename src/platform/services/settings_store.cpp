@@ -10,10 +10,16 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <random>
 #include <system_error>
 #include <unordered_map>
 
@@ -122,6 +128,20 @@ std::string uri_path(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Picks `<path>.corrupt-<unix time>`, with a counter when that name is already taken.
+std::string aside_name(const std::string& path) {
+  std::string base = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  std::string name = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(name, ec) || std::filesystem::exists(name + "-wal", ec); ++n)
+    name = base + "-" + std::to_string(n);
+  return name;
+}
+
+}  // namespace
+
 struct SqliteSettingsStore::Impl {
   sqlite3* db = nullptr;
   sqlite3_stmt* get = nullptr;
@@ -135,6 +155,14 @@ struct SqliteSettingsStore::Impl {
   bool damaged = false;
   // The store runs on a copy in memory: the file could be read but not written.
   bool in_memory = false;
+  // Every wait for another process's lock while opening (the file, then a copy of it) comes out
+  // of one allowance, so a locked store delays the start once, not once per way of opening it.
+  std::chrono::steady_clock::time_point open_deadline = std::chrono::steady_clock::now();
+  int open_wait_left_ms() const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(open_deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+  }
 
   // Resets a statement when a use of it ends, however it ends, so the next use starts clean
   // and no borrowed key buffer stays bound.
@@ -152,6 +180,7 @@ struct SqliteSettingsStore::Impl {
   ~Impl() { close(); }
 
   void close() {
+    forget_file();
     unmap_index();
     for (sqlite3_stmt** s : {&get, &put, &all, &checkpoint, &version}) {
       sqlite3_finalize(*s);
@@ -180,7 +209,7 @@ struct SqliteSettingsStore::Impl {
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "open", what);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, open_wait_left_ms());
     if (sqlite3_db_readonly(db, "main") == 1) {
       what = "open: the file is read-only";
       return SQLITE_READONLY;
@@ -194,7 +223,7 @@ struct SqliteSettingsStore::Impl {
     // the busy handler, when another process opening the same new file holds a shared lock.
     std::string mode;
     rc = query_text("PRAGMA journal_mode=WAL", mode);
-    for (int waited = 0; (rc & 0xff) == SQLITE_BUSY && waited < kBusyTimeoutMs; waited += 10) {
+    while ((rc & 0xff) == SQLITE_BUSY && open_wait_left_ms() > 0) {
       sqlite3_sleep(10);
       rc = query_text("PRAGMA journal_mode=WAL", mode);
     }
@@ -209,7 +238,13 @@ struct SqliteSettingsStore::Impl {
       rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
       if (rc != SQLITE_OK) return fail(rc, "creating the kv table", what);
     }
-    return prepare(what);
+    rc = prepare(what);
+    if (rc != SQLITE_OK) return rc;
+    // Open: from here on a write waits for another process's lock as long as any write may.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    remember_file();
+    load_mirror();
+    return SQLITE_OK;
   }
 
   // Checks that only read, so a file that fails them is set aside exactly as it was found.
@@ -250,7 +285,7 @@ struct SqliteSettingsStore::Impl {
       }
       if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(src, 1);
-        sqlite3_busy_timeout(src, kBusyTimeoutMs);
+        sqlite3_busy_timeout(src, open_wait_left_ms());
         sqlite3_db_config(src, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         if (way == Way::Exclusive) rc = sqlite3_exec(src, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
       }
@@ -414,6 +449,9 @@ struct SqliteSettingsStore::Impl {
     if (ok && v == seen_version) return true;
     cache.clear();
     seen_version = v;
+    // Another process's commit is part of what a rebuilt file must hold; a file that no longer is
+    // the one opened is not read into the mirror.
+    if (ok && all && file_state() == FileState::Same) load_mirror();
     return false;
   }
 
@@ -452,6 +490,164 @@ struct SqliteSettingsStore::Impl {
     index_map = nullptr;
     index_fd = -1;
     header_seen = false;
+  }
+
+  // [SECTION] The file under the player's feet
+  // The file can be deleted, replaced, truncated or overwritten while the game runs. SQLite would
+  // go on committing into a deleted file (or mixing its WAL into another one) without a word, so
+  // every commit first checks that the file at the path is still the one opened (same inode) and
+  // still looks like it (header, page size, this store's own id); one stat and one 100-byte read.
+  // When it is not, the store writes everything it holds to a fresh file at the same place.
+  enum class FileState { Same, Deleted, Replaced, Damaged };
+  static constexpr size_t kHeaderBytes = 100;
+  int main_fd = -1;
+  dev_t file_dev = 0;
+  ino_t file_ino = 0;
+  uint32_t page_size = 0;
+  uint32_t file_id = 0;  // PRAGMA user_version: a random number given to each file at its first open
+
+  // Every row of the file, kept up to date with each commit and reloaded when another connection
+  // commits: what a rebuilt file is filled from, whatever happened to the old one.
+  std::map<std::string, Row> mirror;
+
+  static uint32_t be32(const unsigned char* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  }
+
+  void remember_file() {
+    forget_file();
+    // The id first: it is committed and checkpointed so that the header on disk carries it.
+    std::string id;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+      if (query_text("PRAGMA user_version", id) == SQLITE_OK && (id.empty() || id == "0")) {
+        std::random_device rd;
+        uint32_t fresh = 0;
+        while (fresh == 0 || fresh > static_cast<uint32_t>(INT_MAX)) fresh = rd();
+        id = std::to_string(fresh);
+        sqlite3_exec(db, ("PRAGMA user_version = " + id).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+      } else {
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      }
+    }
+    file_id = static_cast<uint32_t>(std::strtoul(id.c_str(), nullptr, 10));
+    main_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (main_fd < 0 || ::fstat(main_fd, &st) != 0) return forget_file();
+    file_dev = st.st_dev, file_ino = st.st_ino;
+    std::array<unsigned char, kHeaderBytes> h{};
+    if (::pread(main_fd, h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) return forget_file();
+    page_size = uint32_t{h[16]} << 8 | h[17];
+    if (page_size == 1) page_size = 65536;
+  }
+
+  void forget_file() {
+    if (main_fd >= 0) ::close(main_fd);
+    main_fd = -1;
+    page_size = 0;
+  }
+
+  FileState file_state() const {
+    if (main_fd < 0 || in_memory) return FileState::Same;  // nothing known to check against
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? FileState::Deleted : FileState::Same;
+    if (st.st_dev != file_dev || st.st_ino != file_ino) return FileState::Replaced;
+    std::array<unsigned char, kHeaderBytes> h{};
+    if (::pread(main_fd, h.data(), h.size(), 0) != static_cast<ssize_t>(h.size())) return FileState::Damaged;
+    static const char kMagic[] = "SQLite format 3";
+    uint32_t size = uint32_t{h[16]} << 8 | h[17];
+    if (size == 1) size = 65536;
+    if (std::memcmp(h.data(), kMagic, sizeof kMagic) != 0 || size != page_size ||
+        static_cast<uint64_t>(st.st_size) % page_size != 0)
+      return FileState::Damaged;
+    const uint32_t id = be32(h.data() + 60);
+    if (id != 0 && file_id != 0 && id != file_id) return FileState::Replaced;
+    return FileState::Same;
+  }
+
+  void load_mirror() {
+    std::map<std::string, Row> rows;
+    Use use(all);
+    int rc;
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+      const unsigned char* k = sqlite3_column_text(all, 0);
+      std::string key(k ? reinterpret_cast<const char*>(k) : "", static_cast<size_t>(sqlite3_column_bytes(all, 0)));
+      rows.emplace(std::move(key), read_row(all, 1));
+    }
+    // A failed read keeps what was known: a half-read table must not shrink the mirror.
+    if (rc == SQLITE_DONE) mirror = std::move(rows);
+  }
+
+  // Before a commit: when the file is no longer the one opened, one warning, and everything this
+  // run holds goes to a fresh file at the same place (or, failing that, into memory).
+  void check_file() {
+    const FileState state = file_state();
+    if (state == FileState::Same) return;
+    const char* what = state == FileState::Deleted    ? "was deleted"
+                       : state == FileState::Replaced ? "was replaced by another file"
+                                                      : "was damaged (truncated or overwritten)";
+    const std::string prefix = "settings store " + in_quotes(path) + ": the file " + what + " while the game ran; ";
+    abandon();
+    forget_file();
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string aside;
+    if (state != FileState::Deleted && fs::exists(path, ec)) {
+      aside = aside_name(path);
+      fs::rename(path, aside, ec);
+      if (ec) aside.clear();
+    }
+    // The -wal and -shm beside it are this connection's own: everything in them is in the mirror,
+    // and a stale WAL must not be replayed into the fresh file.
+    fs::remove(path + "-wal", ec);
+    fs::remove(path + "-shm", ec);
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    open_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    std::string why;
+    std::map<std::string, Row> held = std::move(mirror);  // opening reads the new, empty file into it
+    int rc = open(path, why);
+    mirror = std::move(held);
+    if (rc == SQLITE_OK) rc = write_mirror(why);
+    if (rc == SQLITE_OK) {
+      log->error(prefix + (aside.empty() ? "" : "set it aside as " + in_quotes(aside) + " and ") + "wrote the " +
+                 std::to_string(mirror.size()) + " values this run holds to a fresh file in its place");
+      return;
+    }
+    // No file can be had here now: play on from memory, and say so.
+    abandon();
+    in_memory = true;
+    std::string ignored;
+    held = std::move(mirror);
+    const bool made = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                      sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                      prepare(ignored) == SQLITE_OK;
+    mirror = std::move(held);
+    if (made) write_mirror(ignored);
+    log->error(prefix + "no fresh file could be written (" + why + "); progress will not be saved this run");
+  }
+
+  int write_mirror(std::string& what) {
+    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto& [key, r] : mirror) {
+      if (rc != SQLITE_OK || !r.found) continue;
+      Use use(put);
+      bind_key(put, key);
+      sqlite3_bind_int(put, 2, r.is_int ? kKindInt : kKindString);
+      if (r.is_int)
+        sqlite3_bind_int(put, 3, r.i);
+      else
+        sqlite3_bind_text(put, 4, r.s.data(), static_cast<int>(r.s.size()), SQLITE_STATIC);
+      if (sqlite3_step(put) != SQLITE_DONE) rc = SQLITE_ERROR;
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      what = "writing the values: " + errmsg();
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return rc;
   }
 
   // The row of `key`, from memory when this connection has seen it. A failed read is logged and
@@ -496,6 +692,7 @@ struct SqliteSettingsStore::Impl {
       // The file already holds this value unless another process wrote the key since we saw it.
       if (same && is_current()) return;
     }
+    check_file();
     Use use(put);
     bind_key(put, key);
     sqlite3_bind_int(put, 2, i ? kKindInt : kKindString);
@@ -514,24 +711,11 @@ struct SqliteSettingsStore::Impl {
     r.as_written = true;
     r.i = i ? *i : 0;
     r.s = i ? std::to_string(*i) : *s;
+    mirror[key] = r;
   }
 };
 
-namespace {
-
-// Picks `<path>.corrupt-<unix time>`, with a counter when that name is already taken.
-std::string aside_name(const std::string& path) {
-  std::string base = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-  std::string name = base;
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(name, ec) || std::filesystem::exists(name + "-wal", ec); ++n)
-    name = base + "-" + std::to_string(n);
-  return name;
-}
-
-}  // namespace
-
-std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::open(const std::string& path, Log& log) {
+std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::open(const std::string& path, Log& log, int open_timeout_ms) {
   assert(!path.empty() && "SqliteSettingsStore::open needs a file path; use MemorySettingsStore without a data folder");
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -550,8 +734,10 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::open(const std::string
 
   std::unique_ptr<SqliteSettingsStore> store(new SqliteSettingsStore());
   store->path_ = path;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(open_timeout_ms, 0));
   store->impl_ = std::make_unique<Impl>();
   store->impl_->log = &log;
+  store->impl_->open_deadline = deadline;
 
   std::string what;
   int rc = store->impl_->open(path, what);
@@ -570,6 +756,7 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::open(const std::string
     // with a copy of it in memory and leave the file untouched, so the next start finds everything.
     store->impl_ = std::make_unique<Impl>();
     store->impl_->log = &log;
+    store->impl_->open_deadline = deadline;
     std::string copy_what;
     rc = store->impl_->open_copy(path, copy_what);
     if (rc == SQLITE_OK) {
@@ -603,6 +790,7 @@ std::unique_ptr<SqliteSettingsStore> SqliteSettingsStore::open(const std::string
   store->set_aside_ = aside;
   store->impl_ = std::make_unique<Impl>();
   store->impl_->log = &log;
+  store->impl_->open_deadline = deadline;
   rc = store->impl_->open(path, what);
   if (rc != SQLITE_OK) {
     store->impl_->abandon();
@@ -649,6 +837,9 @@ void SqliteSettingsStore::poll() {
 
 void SqliteSettingsStore::flush() {
   if (impl_->in_memory) return;  // nothing reaches the file this run; open said so once
+  // A checkpoint would copy this connection's WAL into whatever file now has the path.
+  impl_->check_file();
+  if (impl_->in_memory) return;
   // Commits already survive a crash of the process; copying the WAL into the main file with a
   // sync makes them survive a power loss too.
   Impl::Use use(impl_->checkpoint);

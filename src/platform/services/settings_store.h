@@ -64,7 +64,10 @@ class MemorySettingsStore : public SettingsStore {
 class SqliteSettingsStore : public SettingsStore {
  public:
   // Returns nullptr only when neither a store nor a copy of the file can be opened (the error is logged).
-  static std::unique_ptr<SqliteSettingsStore> open(const std::string& path, Log& log);
+  // A file locked by another process is waited for at most `open_timeout_ms` in all.
+  static constexpr int kDefaultOpenTimeoutMs = 2000;
+  static std::unique_ptr<SqliteSettingsStore> open(const std::string& path, Log& log,
+                                                   int open_timeout_ms = kDefaultOpenTimeoutMs);
   ~SqliteSettingsStore() override;
 
   int get_int(const std::string& key) const override;
