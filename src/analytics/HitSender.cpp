@@ -61,6 +61,9 @@ void HitSender::LogEvent(std::string titleCat, std::string titleAction) {
 }
 
 void HitSender::send(const std::string& url) {
+  // No collector configured: reporting is off, and nothing is sent (not even a request the web
+  // client would refuse).
+  if (engine().service<platform::Settings>().get_string(kCollectorKey).empty()) return;
   // Every hit has its own request and sequence, so hits in one frame do not wait on each other.
   start_sequence(Process(engine().web().get(url)));
 }

@@ -208,7 +208,10 @@ bool Host::init(std::string& error) {
     }
   }
 
-  sqlite_ = platform::SqliteSettingsStore::open(dir + "/settings.db", e.log());
+  // How long a store locked by another copy of the game may hold up the start, in milliseconds.
+  const int open_timeout_ms =
+      settings->get_int("settings_store.open_timeout_ms", platform::SqliteSettingsStore::kDefaultOpenTimeoutMs);
+  sqlite_ = platform::SqliteSettingsStore::open(dir + "/settings.db", e.log(), open_timeout_ms);
   if (sqlite_) {
     recording_ = std::make_unique<platform::RecordingSettingsStore>(*sqlite_, e.events());
   } else {

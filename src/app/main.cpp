@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   // window takes over from where it left the game.
   if (!options.script_file.empty()) {
     app::ScriptRunner runner(host.engine());
+    runner.set_fail_on_load_errors(!options.lenient);
     if (!runner.run_file(options.script_file, error)) {
       std::cerr << "torvane: script failed: " << error << "\n";
       return 1;

@@ -103,8 +103,18 @@ void ToDoList::apply_credentials(const platform::Settings& settings) {
 }
 
 bool ToDoList::CheckLogin(const std::string& username, const std::string& password) const {
-  if (!sodium_ready() || loginData.PasswordHash.empty() || username != loginData.Username) return false;
-  return crypto_pwhash_str_verify(loginData.PasswordHash.c_str(), password.c_str(), password.size()) == 0;
+  if (!sodium_ready() || loginData.PasswordHash.empty()) return false;
+  // A wrong user name costs the same as a wrong password: the hash check always runs, and the
+  // names are compared by digest in constant time, so the answer's timing tells neither apart.
+  unsigned char given[crypto_generichash_BYTES], kept[crypto_generichash_BYTES];
+  crypto_generichash(given, sizeof given, reinterpret_cast<const unsigned char*>(username.data()), username.size(),
+                     nullptr, 0);
+  crypto_generichash(kept, sizeof kept, reinterpret_cast<const unsigned char*>(loginData.Username.data()),
+                     loginData.Username.size(), nullptr, 0);
+  const bool name_ok = sodium_memcmp(given, kept, sizeof given) == 0;
+  const bool password_ok =
+      crypto_pwhash_str_verify(loginData.PasswordHash.c_str(), password.c_str(), password.size()) == 0;
+  return name_ok && password_ok;
 }
 
 std::string ToDoList::hash_password(const std::string& password) {

@@ -19,6 +19,7 @@
 #include "platform/core/settings.h"
 #include "platform/services/device.h"
 #include "platform/services/settings_store.h"
+#include "platform/services/web.h"
 
 namespace {
 
@@ -165,6 +166,18 @@ TEST_F(AnalyticsTest, FailedRequestIsDroppedSilently) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(engine.running_sequences(), 0u);
+  for (const platform::LogLine& line : engine.log().lines())
+    EXPECT_NE(line.level, platform::LogLevel::Error) << line.text;
+}
+
+TEST_F(AnalyticsTest, NoCollectorConfiguredSendsNothing) {
+  settings().set("web.analytics_collector", "");
+  GoogleAnalytics* ga = make_sender<GoogleAnalytics>();
+  ga->LogScreen("MainMenu");
+  ga->LogEvent("Level", "Start");
+  EXPECT_EQ(engine.web().in_flight(), 0u);
+  EXPECT_EQ(engine.running_sequences(), 0u);
+  engine.step(kFrame);
   for (const platform::LogLine& line : engine.log().lines())
     EXPECT_NE(line.level, platform::LogLevel::Error) << line.text;
 }

@@ -83,8 +83,14 @@ TEST(HostOptions, GoodValuesRun) {
 TEST(HostDataFolder, CreatedForThePlayerOnly) {
   std::string parent = MakeTempDir();
   std::string dir = parent + "/data";
-  RunResult r = RunTorvane("--headless --data-dir " + dir + " --seconds 0.1");
+  // The events carry the device id too; a file left open to others by an earlier run is narrowed.
+  const std::string events = parent + "/events.jsonl";
+  std::ofstream(events) << "old";
+  fs::permissions(events,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  RunResult r = RunTorvane("--headless --data-dir " + dir + " --seconds 0.1 --events " + events);
   ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(mode_of(events), 0600u);
   EXPECT_EQ(mode_of(dir), 0700u);
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_EQ(mode_of(entry.path().string()) & 0077, 0u) << entry.path() << " is open to others";

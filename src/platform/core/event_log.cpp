@@ -1,11 +1,23 @@
 // Event log storage and JSON-lines output.
 #include "platform/core/event_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace platform {
 
 bool EventLog::open_file(const std::string& path) {
+  // The events carry the device id that the data folder keeps private: only the player may read
+  // them. Made 0600 before the stream opens it; an existing file of ours is narrowed the same way
+  // (a pipe or a terminal given as the file is left as it is).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, 0600);
+  ::close(fd);
   auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
   if (!*f) return false;
   file_ = std::move(f);
