@@ -3,12 +3,15 @@
 #include "crosspromo/MoreAppsHandler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <string_view>
+#include <thread>
 
 #include "ads/BundleIdList.h"
 #include "ads/PromoRefresh.h"
@@ -104,6 +107,72 @@ struct IconCache {
     return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   std::map<std::string, Entry> by_app;
+  // Bytes of each icon cache file the run knows of (written, or found by the cleaning).
+  std::map<int, uintmax_t> file_bytes;
+  uintmax_t total() const {
+    uintmax_t n = 0;
+    for (const auto& [index, bytes] : file_bytes) n += bytes;
+    return n;
+  }
+};
+
+// How deep arrays and objects nest, read without parsing (brackets inside strings do not count):
+// a deep descriptor costs the parser time and memory before any check could refuse it.
+int nesting_of(const std::string& json) {
+  int depth = 0, deepest = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+std::string skipped_line(size_t skipped) {
+  return "AppShelf: skipped " + std::to_string(skipped) + " app(s) of the descriptor: more than " +
+         std::to_string(MoreAppsHandler::kMaxApps) + " apps, or a text longer than " +
+         std::to_string(MoreAppsHandler::kMaxTextBytes) + " bytes";
+}
+
+// The newest picks, at most kMaxRememberedPicks: the oldest goes first.
+void remember(std::vector<std::string>& list, const std::string& id) {
+  if (list.size() >= MoreAppsHandler::kMaxRememberedPicks)
+    list.erase(list.begin(), list.begin() + static_cast<long>(list.size() - MoreAppsHandler::kMaxRememberedPicks + 1));
+  list.push_back(id);
+}
+
+// The index an icon cache file name stands for, -1 for a name the cache never writes.
+int icon_index_of(const std::string& name) {
+  const std::string prefix = MoreAppsHandler::kIconFilePrefix;
+  if (name.rfind(prefix, 0) != 0 || name.size() < prefix.size() + 5 || name.compare(name.size() - 4, 4, ".png") != 0)
+    return -1;
+  int i = -1;
+  const char* first = name.data() + prefix.size();
+  const char* last = name.data() + name.size() - 4;
+  const auto [end, ec] = std::from_chars(first, last, i);
+  // Plain decimal only: "MoreAppIcon_01.png" is no file the cache writes.
+  if (ec != std::errc() || end != last || i < 0 || (last - first > 1 && *first == '0')) return -1;
+  return i;
+}
+
+// A descriptor parsed on a worker thread; the sequence that started it polls `done`.
+struct ParseJob {
+  std::string text;
+  std::optional<MoreAppsHandler::MoreAppsDescriptor> desc;
+  std::string why;
+  size_t skipped = 0;
+  std::atomic<bool> done{false};
 };
 
 bool contains(const std::vector<std::string>& list, const std::string& id) {
@@ -165,32 +234,53 @@ void MoreAppsHandler::info(const std::string& text) const {
 // [SECTION] Descriptor ----------------------------------------------------------------------------
 
 std::optional<MoreAppsHandler::MoreAppsDescriptor> MoreAppsHandler::parseResponse(const std::string& json) {
+  std::string why;
+  size_t skipped = 0;
+  std::optional<MoreAppsDescriptor> desc = parseDescriptor(json, why, skipped);
+  if (!desc) {
+    if (!why.empty()) log_error("AppShelf: " + why);
+    log_error("AppShelf: Json parse error");
+  } else if (skipped > 0) {
+    log_error(skipped_line(skipped));
+  }
+  return desc;
+}
+
+std::optional<MoreAppsHandler::MoreAppsDescriptor> MoreAppsHandler::parseDescriptor(const std::string& json,
+                                                                                    std::string& why, size_t& skipped) {
+  why.clear();
+  skipped = 0;
+  if (json.size() > kMaxDescriptorBytes) {
+    why = "the descriptor is " + std::to_string(json.size()) + " bytes, more than the " +
+          std::to_string(kMaxDescriptorBytes) + " one may be";
+    return std::nullopt;
+  }
+  if (nesting_of(json) > kMaxNesting) {
+    why = "the descriptor nests deeper than " + std::to_string(kMaxNesting) + " levels";
+    return std::nullopt;
+  }
   try {
     const nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) {
-      log_error("AppShelf: Json parse error");
-      return std::nullopt;
-    }
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
     MoreAppsDescriptor desc;
     desc.Version = read_version(doc);
     auto list = doc.find(std::string(KEY_APPLIST) + KEY_ANDROID);
     if (list != doc.end()) {
-      if (!list->is_array()) {
-        log_error("AppShelf: Json parse error");
-        return std::nullopt;
-      }
+      if (!list->is_array()) return std::nullopt;
       for (const nlohmann::json& node : *list) {
-        if (!node.is_object()) {
-          log_error("AppShelf: Json parse error");
-          return std::nullopt;
+        if (!node.is_object()) return std::nullopt;
+        AppItem item = parseItem(node);
+        if (desc.Items.size() >= kMaxApps || item.AppTitle.size() > kMaxTextBytes ||
+            item.IconUrl.size() > kMaxTextBytes || item.Id.size() > kMaxTextBytes) {
+          ++skipped;
+          continue;
         }
-        desc.Items.push_back(parseItem(node));
+        desc.Items.push_back(std::move(item));
       }
       desc.AppsCount = static_cast<int>(desc.Items.size());
     }
     return desc;
   } catch (const std::exception&) {
-    log_error("AppShelf: Json parse error");
     return std::nullopt;
   }
 }
@@ -224,11 +314,27 @@ platform::Sequence MoreAppsHandler::DownloadJsonDescriptor() {
 }
 
 platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
-  std::optional<MoreAppsDescriptor> desc = parseResponse(responseJson);
+  // Parsed on a worker: a large descriptor takes the parser longer than a frame. The thread owns
+  // its job with this sequence, so neither waits on the other going away.
+  auto job = std::make_shared<ParseJob>();
+  job->text = std::move(responseJson);
+  std::thread([job] {
+    job->desc = parseDescriptor(job->text, job->why, job->skipped);
+    job->done.store(true, std::memory_order_release);
+  }).detach();
+  {
+    platform::PendingWork::Scope busy = engine().pending_work().scope();
+    while (!job->done.load(std::memory_order_acquire)) co_await platform::next_frame();
+  }
+  std::optional<MoreAppsDescriptor> desc = std::move(job->desc);
   if (!desc) {
+    if (!job->why.empty()) engine().log().error("AppShelf: " + job->why);
+    engine().log().error("AppShelf: Json parse error");
     engine().log().error("AppShelf: Error parsing downloaded descriptor file");
     co_return;
   }
+  if (job->skipped > 0) engine().log().error(skipped_line(job->skipped));
+  std::string responseText = std::move(job->text);
   platform::Device& device = engine().device();
   bool forceReplace = false;
   if (hasDescriptorCache()) {
@@ -247,10 +353,12 @@ platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
   }
   // On the worker: the sync of the cache file would stall this frame.
   std::shared_ptr<const platform::FileWrite> cached =
-      device.write_file_async(descriptorPath(), std::vector<uint8_t>(responseJson.begin(), responseJson.end()));
+      device.write_file_async(descriptorPath(), std::vector<uint8_t>(responseText.begin(), responseText.end()));
   while (!cached->is_done()) co_await platform::next_frame();
   if (!cached->ok()) co_return;  // the device logged why
+  const int count = desc->AppsCount;
   _currentDesc = std::move(desc);
+  start_sequence(cleanIconCache(count));
   platform::SequenceHandle cycle = start_sequence(updateUI(forceReplace));
   co_await platform::wait_sequence(cycle);
 }
@@ -311,8 +419,8 @@ platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
     // A copy: another descriptor may be applied while the icon downloads.
     const AppItem app = desc.Items[static_cast<size_t>(i)];
     if (lists) {
-      lists->urls.push_back(app.Id);
-      lists->onlyOnDisplay.push_back(app.Id);
+      remember(lists->urls, app.Id);
+      remember(lists->onlyOnDisplay, app.Id);
     }
     log.info("Finalized " + std::to_string(i) + " " + app.Id);
     // The next item's copy is made now, while the icon downloads, so the frame that shows it
@@ -377,11 +485,55 @@ platform::Sequence MoreAppsHandler::downloadImage(int index, SequenceWithData<bo
     *result = false;
     co_return;
   }
+  const size_t bytes = request->bytes().size();
+  IconCache& icons = engine().service<IconCache>();
+  const uintmax_t others = icons.total() - (icons.file_bytes.count(index) ? icons.file_bytes[index] : 0);
+  if (bytes > kMaxIconBytes || others + bytes > kMaxIconCacheBytes) {
+    engine().log().error("AppShelf: icon " + std::to_string(index) + " is " + std::to_string(bytes) +
+                         " bytes; not kept (an icon may take " + std::to_string(kMaxIconBytes) +
+                         " bytes, all icons together " + std::to_string(kMaxIconCacheBytes) + ")");
+    *result = false;
+    co_return;
+  }
   // Stored exactly as downloaded, whatever the format; the decoder looks at the bytes, not the name.
   std::shared_ptr<const platform::FileWrite> cached =
       engine().device().write_file_async(iconPath(index), request->bytes());
   while (!cached->is_done()) co_await platform::next_frame();
+  if (cached->ok()) engine().service<IconCache>().file_bytes[index] = bytes;
   *result = cached->ok();
+}
+
+platform::Sequence MoreAppsHandler::cleanIconCache(int count) {
+  // A few entries a frame: a folder left with a hundred thousand icons by an older descriptor
+  // would otherwise stall one frame for a second.
+  constexpr int kEntriesPerFrame = 64;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(descriptorPath()).parent_path(), ec);
+  int this_frame = 0;
+  std::map<int, uintmax_t> kept;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kIconFilePrefix, 0) != 0) continue;
+    const int index = icon_index_of(name);
+    if (index >= 0 && index < count) {
+      const uintmax_t size = it->file_size(ec);
+      if (!ec) kept[index] = size;
+      ec.clear();
+    } else {
+      fs::remove(it->path(), ec);
+      ec.clear();
+    }
+    if (++this_frame >= kEntriesPerFrame) {
+      this_frame = 0;
+      co_await platform::next_frame();
+    }
+  }
+  IconCache& icons = engine().service<IconCache>();
+  for (auto& [index, size] : kept)
+    if (!icons.file_bytes.count(index)) icons.file_bytes[index] = size;
+  for (auto i = icons.file_bytes.begin(); i != icons.file_bytes.end();)
+    i = i->first >= count ? icons.file_bytes.erase(i) : std::next(i);
 }
 
 std::shared_ptr<const platform::Sprite> MoreAppsHandler::iconSprite(int index) const {

@@ -91,8 +91,25 @@ class MoreAppsHandler : public platform::Behaviour {
   void start() override;
   void on_destroy() override;
 
+  // Bounds a real descriptor never meets and a hostile one always does. Apps past the cap, and
+  // apps with a longer text, are skipped (one log line says how many); deeper nesting, or more
+  // text than a descriptor may be, makes it invalid.
+  static constexpr size_t kMaxApps = 256;
+  static constexpr size_t kMaxTextBytes = 2048;  // each of an app's title, icon address and id
+  static constexpr int kMaxNesting = 16;
+  static constexpr size_t kMaxDescriptorBytes = size_t{1} << 20;
+  // The remembered picks keep the newest ids within this many each.
+  static constexpr size_t kMaxRememberedPicks = 1024;
+  // The icon cache: one file per app of the descriptor in use (so at most kMaxApps), each at most
+  // kMaxIconBytes, all together at most kMaxIconCacheBytes. Files the descriptor does not name go.
+  static constexpr size_t kMaxIconBytes = size_t{2} << 20;
+  static constexpr size_t kMaxIconCacheBytes = size_t{32} << 20;
+
   // Nothing when the text is not a valid descriptor (logged when an engine is running).
   static std::optional<MoreAppsDescriptor> parseResponse(const std::string& json);
+  // The same without logging, safe on any thread: the reason when invalid, and how many apps the
+  // bounds skipped.
+  static std::optional<MoreAppsDescriptor> parseDescriptor(const std::string& json, std::string& why, size_t& skipped);
   static AppItem parseItem(const nlohmann::json& node);
 
   // A descriptor address is set; without one nothing is requested and the panel stays empty.
@@ -125,4 +142,6 @@ class MoreAppsHandler : public platform::Behaviour {
   void info(const std::string& text) const;  // the informational lines that `logOn` switches
   // A screen view through the analytics variant of the build's store flavour.
   void report_screen(const std::string& title);
+  // Removes, a few a frame, every icon cache file that the descriptor in use does not name.
+  platform::Sequence cleanIconCache(int count);
 };

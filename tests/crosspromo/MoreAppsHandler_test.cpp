@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -223,21 +224,25 @@ TEST_F(MoreAppsTest, VersionZeroIsNotAppliedOnceACacheExists) {
   EXPECT_EQ(descriptor_requests(), 1u);
 }
 
-TEST_F(MoreAppsTest, PositiveVersionDeletesOnlyIconsBelowTheCountOnEveryRun) {
+// The icons of the new count are fetched again; those the descriptor no longer names go too, so
+// the cache holds no more files than the descriptor in use has apps.
+TEST_F(MoreAppsTest, PositiveVersionDeletesTheIconsOnEveryRunAndThoseNoLongerNamed) {
   start_run();
   serve_apps({{"A", "a.a"}, {"B", "b.b"}, {"C", "c.c"}}, 5);
   for (int run_no = 0; run_no < 2; ++run_no) {
     for (int i = 0; i < 5; ++i) {
       std::ofstream(icon_path(i)) << "old icon " << i;
     }
+    std::ofstream(data_dir + "/MoreAppIcon_03.png") << "not a name the cache writes";
+    std::ofstream(data_dir + "/notes.txt") << "not the cache's";
     // Icons fail to download, so nothing replaces a deleted file.
     for (int i = 0; i < 5; ++i) server.remove("/icons/" + std::to_string(i) + ".png");
     MoreAppsHandler* h = start_run();
     ASSERT_TRUE(h->_currentDesc.has_value());
     EXPECT_EQ(h->_currentDesc->Version, 5);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(std::filesystem::exists(icon_path(i))) << i;
-    EXPECT_EQ(read_bytes(icon_path(3)), "old icon 3");
-    EXPECT_EQ(read_bytes(icon_path(4)), "old icon 4");
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(std::filesystem::exists(icon_path(i))) << i;
+    EXPECT_FALSE(std::filesystem::exists(data_dir + "/MoreAppIcon_03.png"));
+    EXPECT_TRUE(std::filesystem::exists(data_dir + "/notes.txt"));
     EXPECT_EQ(read_bytes(cache_path()), descriptor_text);
     // A forced cycle ran: picked, found no icon, left the panel empty.
     EXPECT_EQ(lines_starting("Finalized ").size(), 1u);
@@ -403,6 +408,76 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"NotAnObject", R"([{"Version": 1}])", false, 0, 0},
                       ParseCase{"Empty", "", false, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a hostile server sends: each bounded, with one line that says what was skipped.
+struct HostileCase {
+  const char* name;
+  std::function<std::string()> json;
+  bool valid;
+  int count;
+  const char* line;  // a log line starting with this, "" for none
+};
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HostileDescriptor : public MoreAppsTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileDescriptor, IsBoundedAndSaysWhatWasSkipped) {
+  server.serve("/moreapps.json", GetParam().json(), "application/json");
+  MoreAppsHandler* h = start_run();
+  EXPECT_EQ(h->_currentDesc.has_value(), GetParam().valid);
+  if (h->_currentDesc) {
+    EXPECT_EQ(h->_currentDesc->AppsCount, GetParam().count);
+  }
+  if (*GetParam().line) {
+    EXPECT_EQ(lines_starting(GetParam().line).size(), 1u);
+  }
+  for (const std::string& t : log_texts()) EXPECT_LE(t.size(), 4200u);
+  EXPECT_LE(BundleIdList::instance->urls.size(), MoreAppsHandler::kMaxRememberedPicks);
+}
+
+std::string apps_json(size_t n, const std::string& id_text = "") {
+  std::string out = R"({"Version": 1, "AppsList-Android": [)";
+  for (size_t i = 0; i < n; ++i)
+    out += (i ? "," : "") + std::string(R"({"AppTitle": "App", "Id": ")") +
+           (id_text.empty() ? "id." + std::to_string(i) : id_text) + R"("})";
+  return out + "]}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, HostileDescriptor,
+    ::testing::Values(
+        HostileCase{"ManyApps", [] { return apps_json(5000); }, true, 256, "AppShelf: skipped 4744 app(s)"},
+        HostileCase{"HugeId", [] { return apps_json(1, std::string(300000, 'x')); }, true, 0,
+                    "AppShelf: skipped 1 app(s)"},
+        HostileCase{
+            "DeepNesting",
+            [] { return R"({"Version": 1, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}"; }, false,
+            0, "AppShelf: the descriptor nests deeper than 16 levels"},
+        HostileCase{"Oversized", [] { return R"({"Version": 1, "x": ")" + std::string(2u << 20, 'a') + "\"}"; }, false,
+                    0, "AppShelf: the descriptor is 2097175 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The picks are remembered within a bound, the newest kept.
+TEST_F(MoreAppsTest, RememberedPicksKeepTheNewest) {
+  std::vector<std::string> promoted(MoreAppsHandler::kMaxRememberedPicks, "com.pelmora.old");
+  MoreAppsHandler* h = start_run(0, promoted);
+  for (int i = 0; i < 3; ++i) cycle(h);
+  const auto& urls = BundleIdList::instance->urls;
+  EXPECT_EQ(urls.size(), MoreAppsHandler::kMaxRememberedPicks);
+  EXPECT_NE(urls.back(), "com.pelmora.old");
+}
+
+// An icon past its bound is not kept; the item still shows (without a picture).
+TEST_F(MoreAppsTest, OversizedIconIsNotKept) {
+  for (int i = 0; i < 3; ++i)
+    server.serve("/icons/" + std::to_string(i) + ".png", std::string(MoreAppsHandler::kMaxIconBytes + 1, 'p'),
+                 "image/png");
+  start_run();
+  EXPECT_EQ(lines_starting("AppShelf: icon ").size(), 1u);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(std::filesystem::exists(icon_path(i)));
+}
 
 TEST(ParseItem, MissingOrNonTextMembersReadAsEmpty) {
   const auto desc =

@@ -34,6 +34,7 @@
 #include "platform/core/gui.h"
 #include "platform/core/input.h"
 #include "platform/core/log.h"
+#include "platform/core/pending_work.h"
 #include "platform/core/scene_object.h"
 
 namespace platform {
@@ -98,6 +99,8 @@ class Engine {
   // True while a request started through web() is at the network; one refused before reaching
   // it completes on the next poll and needs no time from the network.
   bool web_in_flight() const;
+  // Background work the game waits on, besides web requests (see pending_work.h).
+  PendingWork& pending_work() { return pending_work_; }
   Device& device();
   // Colliders, trigger contacts and sweeps against solid boxes (physics/physics_world.h).
   PhysicsWorld& physics();
@@ -283,6 +286,7 @@ class Engine {
   EngineConfig config_;
   Log log_;
   EventLog events_;
+  PendingWork pending_work_;
   Input input_;
   Gui gui_;
   SettingsStore* store_ = nullptr;
