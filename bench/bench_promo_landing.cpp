@@ -37,10 +37,20 @@ std::string read_bytes(const std::string& path) {
 // Serves the descriptor, three icons and the analytics collector on 127.0.0.1.
 class PromoServer {
  public:
-  explicit PromoServer(const std::string& asset_dir) {
+  // `hostile_apps` > 0 serves a descriptor of that many apps after the three real ones, each with
+  // a long id, as a hostile server would (the game keeps 256 and parses off the frame).
+  explicit PromoServer(const std::string& asset_dir, int hostile_apps = 0) {
     port_ = server_.bind_to_any_port("127.0.0.1");
     const std::string base = "http://127.0.0.1:" + std::to_string(port_);
     std::string descriptor = read_bytes(asset_dir + "/promo/moreapps.json");
+    if (hostile_apps > 0) {
+      const size_t list = descriptor.find("\"AppsList-Android\"");
+      std::string more;
+      for (int i = 0; i < hostile_apps; ++i)
+        more += R"({"AppTitle": "Spam", "IconUrl": "http://127.0.0.1:8765/icons/none.png", "Id": "com.spam.)" +
+                std::string(24, 'x') + std::to_string(i) + R"("},)";
+      descriptor.insert(descriptor.find('[', list) + 1, more);
+    }
     for (size_t at; (at = descriptor.find("http://127.0.0.1:8765")) != std::string::npos;)
       descriptor.replace(at, 21, base);
     server_.Get("/moreapps.json", [this, descriptor](const httplib::Request&, httplib::Response& res) {
@@ -89,10 +99,10 @@ bool is_landing(const platform::Event& e) {
   return url.find("/moreapps.json") != std::string::npos || url.find("/icons/") != std::string::npos;
 }
 
-void run_landings(benchmark::State& state, bool window) {
+void run_landings(benchmark::State& state, bool window, int hostile_apps = 0) {
   TempDir dir;
   platform::Engine probe;
-  PromoServer server(probe.asset_path(""));
+  PromoServer server(probe.asset_path(""), hostile_apps);
   const std::string config = dir.path + "/config.json";
   std::ofstream(config) << nlohmann::json{{"web", {{"analytics_collector", server.base()}}},
                                           {"crosspromo", {{"descriptor_url", server.base() + "/moreapps.json"}}}}
@@ -189,6 +199,11 @@ void BM_PromoLanding(benchmark::State& state) {
   run_landings(state, false);
 }
 BENCHMARK(BM_PromoLanding)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+// About 1 MB of descriptor, the most one may be: the landing must still cost no frame over 2x the median.
+void BM_PromoLandingHostile(benchmark::State& state) {
+  run_landings(state, false, 8000);
+}
+BENCHMARK(BM_PromoLandingHostile)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 #ifdef TORVANE_BENCH_WINDOW
 void BM_PromoLandingWindow(benchmark::State& state) {
