@@ -437,6 +437,37 @@ TEST_F(RenderScene, SpritesSlidersAndButtonLooks) {
   EXPECT_LT(held.r, released.r - 25);
 }
 
+// A script run before the window opens honours --lenient as the headless runner does: a scene
+// with load errors fails it without, and is played past with.
+TEST(ShellBinary, LenientScriptRunsPastSceneLoadErrors) {
+  if (!has_display()) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+  namespace fs = std::filesystem;
+  const std::string dir = temp_dir();
+  // The game's assets (links) with one more scene in the build list, which names no real type.
+  const std::string assets = dir + "/assets";
+  fs::create_directories(assets + "/scenes");
+  for (const auto& entry : fs::directory_iterator(TORVANE_ASSET_DIR)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "scenes" && name != "build.json") fs::create_symlink(entry.path(), assets + "/" + name);
+  }
+  for (const auto& entry : fs::directory_iterator(std::string(TORVANE_ASSET_DIR) + "/scenes"))
+    fs::create_symlink(entry.path(), assets + "/scenes/" + entry.path().filename().string());
+  std::ofstream(assets + "/scenes/Broken.json")
+      << R"({"objects": [{"name": "X", "components": [{"type": "NoSuchType"}]}]})";
+  nlohmann::json build = nlohmann::json::parse(std::ifstream(std::string(TORVANE_ASSET_DIR) + "/build.json"));
+  build["scenes"].push_back("Broken");
+  std::ofstream(assets + "/build.json") << build.dump();
+  std::ofstream(dir + "/config.json") << R"({"shell": {"vsync": false}})";
+  std::ofstream(dir + "/s.txt") << "load Broken\nwait 0.1\n";
+  const std::string cmd = "SDL_AUDIODRIVER=dummy TORVANE_ASSETS=" + assets + " " + TORVANE_BINARY + " --data-dir " +
+                          dir + "/data --fresh --config " + dir + "/config.json --script " + dir +
+                          "/s.txt --seconds 0.3 >/dev/null 2>&1";
+  EXPECT_NE(std::system(cmd.c_str()), 0) << cmd;
+  const std::string lenient = cmd.substr(0, cmd.find(" >/dev/null")) + " --lenient >/dev/null 2>&1";
+  EXPECT_EQ(std::system(lenient.c_str()), 0) << lenient;
+  fs::remove_all(dir);
+}
+
 TEST(ShellBinary, ScreenshotOfTheMainMenuShowsItsButtonsInPlace) {
   if (!has_display()) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
   std::string dir = temp_dir();
