@@ -318,10 +318,15 @@ platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
   // its job with this sequence, so neither waits on the other going away.
   auto job = std::make_shared<ParseJob>();
   job->text = std::move(responseJson);
-  std::thread([job] {
+  auto parse = [job] {
     job->desc = parseDescriptor(job->text, job->why, job->skipped);
     job->done.store(true, std::memory_order_release);
-  }).detach();
+  };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  parse();  // a browser build without threads parses in place (its descriptors are bounded)
+#else
+  std::thread(parse).detach();
+#endif
   {
     platform::PendingWork::Scope busy = engine().pending_work().scope();
     while (!job->done.load(std::memory_order_acquire)) co_await platform::next_frame();
