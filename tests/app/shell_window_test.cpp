@@ -338,6 +338,32 @@ TEST_F(JoystickScene, WasdWalksThePlayerToo) {
   EXPECT_TRUE(engine.input().get_axis("Horizontal") > -1.0f);  // easing back once released
 }
 
+// A virtual pad (SDL's own, so no device is needed): plugged in while the game runs, its left
+// stick walks the player and its buttons reach the game as "pad" keys; unplugged, nothing stays held.
+TEST_F(JoystickScene, AVirtualGamepadPluggedInWalksAndPresses) {
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  frames(3);  // the shell opens it from the "added" event
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  frames(60);
+  EXPECT_GT(player->position().x - start.x, 1.0f);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  frames(2);
+  EXPECT_TRUE(engine.input().get_key("pad a"));
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);
+  frames(2);
+  EXPECT_TRUE(engine.input().run_held);
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(index);
+  frames(3);
+  EXPECT_FALSE(engine.input().run_held);
+  EXPECT_NEAR(engine.input().get_axis("Horizontal"), 0.0f, 0.01f);
+}
+
 // A small stage for the renderer: two cameras, a lit box, a glowing sphere, sparks, and a canvas
 // with a sprite, a slider and a button.
 class RenderScene : public ShellWindow {

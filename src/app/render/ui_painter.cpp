@@ -193,6 +193,12 @@ void paint_ui(ImDrawList& draw, const std::vector<platform::UiWidget>& widgets, 
       // A button with no graphic of its own still needs to be seen.
       draw.AddRectFilled(b.min, b.max, to_u32(times({0.32f, 0.36f, 0.42f, 0.95f}, tint)), 6);
     }
+    if (button && button->enabled() && button->focused) {
+      // The keyboard or gamepad focus: a bright ring just outside the button.
+      const ImVec2 grow(4, 4);
+      draw.AddRect(ImVec2(b.min.x - grow.x, b.min.y - grow.y), ImVec2(b.max.x + grow.x, b.max.y + grow.y),
+                   IM_COL32(255, 214, 64, 255), 6, 0, 4);
+    }
     if (const platform::Slider* s = o.get_component<platform::Slider>(); s && s->enabled())
       paint_slider(draw, *s, b, image && image->enabled(), inherited);
     if (const platform::Text* t = o.get_component<platform::Text>(); t && t->enabled() && !t->text().empty()) {

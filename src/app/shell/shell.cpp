@@ -36,6 +36,7 @@
 #include "app/render/touch_tracker.h"
 #include "app/render/ui_painter.h"
 #include "app/shell/keyboard_input.h"
+#include "app/shell/gamepad_input.h"
 #include "app/shell/sound_system.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -131,6 +132,8 @@ struct DesktopShell::Impl {
   int applied_sleep = -2;
 
   bool show_stats = false;
+  std::unique_ptr<GamepadInput> gamepad;
+  bool pad_down = false;
   bool applied_fullscreen_setting = false;
   bool was_modal = false;  // an ad view or popup was up at the last frame's start
   bool font_pixels_freed = false;
@@ -235,6 +238,7 @@ bool DesktopShell::Impl::open(std::string& error) {
   renderer = std::make_unique<SceneRenderer>();
   if (!renderer->init(error)) return false;
   textures = std::make_unique<TextureCache>();
+  gamepad = std::make_unique<GamepadInput>();
   sound = std::make_unique<SoundSystem>();
   std::string audio_error;
   if (!sound->open(audio_error)) engine.log().info("shell: no audio output (" + audio_error + "); running silent");
@@ -290,6 +294,7 @@ void DesktopShell::Impl::close() {
   router.cancel_all();
   engine.events().remove_listener(&sound_follower);
   sound.reset();
+  gamepad.reset();
   // GL objects go while their context is still current.
   textures.reset();
   renderer.reset();
@@ -340,6 +345,24 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       break;
     default:
       break;
+  }
+  if (std::string pad_button; gamepad && gamepad->handle(e, pad_button, pad_down)) {
+    if (!gamepad->is_connected()) {
+      // The last pad went: nothing it held stays held.
+      const std::set<std::string> held = keyboard.held();
+      for (const std::string& k : held)
+        if (k.rfind("pad ", 0) == 0) keyboard.key_up(k);
+    }
+    if (pad_button.empty()) return;
+    if (pad_down) {
+      keyboard.key_down(pad_button);
+      keys_down.insert(pad_button);
+      // East and start are the pad's back key.
+      if (pad_button == "pad b" || pad_button == "pad start") back_pressed = true;
+    } else {
+      keyboard.key_up(pad_button);
+    }
+    return;
   }
   switch (e.type) {
     case SDL_QUIT:
@@ -470,8 +493,10 @@ void DesktopShell::Impl::fill_input(double dt, bool modal) {
     in.mouse_up[b] = mouse_up[b];
   }
   keyboard.update_axes(dt);
-  in.axes["Horizontal"] = keyboard.horizontal();
-  in.axes["Vertical"] = keyboard.vertical();
+  // The stick or the keys, whichever is pushed further.
+  auto stronger = [](float a, float b) { return std::fabs(a) >= std::fabs(b) ? a : b; };
+  in.axes["Horizontal"] = stronger(keyboard.horizontal(), gamepad ? gamepad->move_x() : 0.0f);
+  in.axes["Vertical"] = stronger(keyboard.vertical(), gamepad ? gamepad->move_y() : 0.0f);
   // The game's mouse axes count 0.1 per pixel of movement.
   in.axes["Mouse X"] = mouse_dx * 0.1f;
   in.axes["Mouse Y"] = mouse_dy * 0.1f;
@@ -482,7 +507,7 @@ void DesktopShell::Impl::fill_input(double dt, bool modal) {
   for (const std::string& k : keys_down) in.keys_down[k] = true;
   in.back_pressed = back_pressed;
   back_pressed = false;
-  in.run_held = keyboard.is_held("left shift") || keyboard.is_held("right shift");
+  in.run_held = keyboard.is_held("left shift") || keyboard.is_held("right shift") || (gamepad && gamepad->run_held());
   in.touches = touches.next_frame();
   in.pointer_over_ui.clear();
   const bool mouse_taken = modal || gui.is_mouse_over_button();

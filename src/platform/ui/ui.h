@@ -87,6 +87,8 @@ class Button : public Component {
  public:
   bool interactable = true;
   EventList onClick;
+  // Holds the keyboard or gamepad focus (drawn with a ring); set by the game, not scene data.
+  bool focused = false;
   // What a tap does: nothing unless the button is interactable and active in the hierarchy.
   // Returns whether the click ran.
   bool click();
