@@ -9,25 +9,12 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/shell/synth_noise.h"
+
 namespace shell {
 namespace {
 
 constexpr float kTwoPi = 6.28318530717958647692f;
-
-// Deterministic noise so every run sounds the same.
-class Noise {
- public:
-  explicit Noise(uint32_t seed) : state_(seed ? seed : 1) {}
-  float next() {  // [-1, 1)
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<float>(state_) / 2147483648.0f - 1.0f;
-  }
-
- private:
-  uint32_t state_;
-};
 
 // One-pole low-pass; cutoff in Hz.
 class LowPass {
