@@ -298,8 +298,8 @@ def small_parts():
     # in the sleeve and below the floor while the car is down and shows as the car goes up.
     j = c.Part("Jack")
     j.box((0, -0.08, 0), (0.36, 0.12, 0.7), P["red"])
-    j.cylinder((0, 0.02, 0), 0.07, 0.2, "y", P["red"], 12)
-    j.cylinder((0, 0.12, 0), 0.08, 0.02, "y", P["black"], 12)
+    j.cylinder((0, 0.02, 0), 0.09, 0.2, "y", P["red"], 12)
+    j.cylinder((0, 0.12, 0), 0.1, 0.02, "y", P["black"], 12)
     j.box((0, -0.01, 0.33), (0.12, 0.06, 0.08), P["darksteel"])
     j.cylinder((0, 0.02, 0.8), 0.02, 0.9, "z", c.pal("chrome", 0.3, 1.0), 6)
     j.cylinder((0, 0.02, 1.25), 0.03, 0.12, "z", P["black"], 8)
@@ -308,8 +308,8 @@ def small_parts():
             j.cylinder((sx * 0.2, -0.1, z), 0.05, 0.04, "x", P["black"], 8)
     j.build()
     r = c.Part("JackRam")
-    r.cylinder((0, -0.02, 0), 0.09, 0.04, "y", P["black"], 12)
-    r.cylinder((0, -0.54, 0), 0.045, 1.0, "y", c.pal("chrome", 0.3, 1.0), 10)
+    r.cylinder((0, -0.02, 0), 0.12, 0.04, "y", P["black"], 12)
+    r.cylinder((0, -0.54, 0), 0.065, 1.0, "y", c.pal("chrome", 0.3, 1.0), 10)
     r.build()
 
 
