@@ -6,6 +6,7 @@
 #include "platform/services/device.h"
 #include "platform/services/settings_store.h"
 #include "platform/services/web.h"
+#include "shared/SettingsKeys.h"
 
 void InHousePoster::reflect(platform::TypeBuilder<InHousePoster>& t) {
   t.field("packageId", &InHousePoster::packageId).field("link", &InHousePoster::link);
@@ -21,7 +22,7 @@ void InHousePoster::Open() {
     e.log().error("InHousePoster: " + object()->path() + " has no packageId; nothing to open");
     return;
   }
-  const bool amazon = e.store().get_int("AmazonAds") == 1;
+  const bool amazon = e.store().get_int(SettingsKeys::AmazonAds) == 1;
   const char* key = amazon ? "store.amazon_app_link" : "store.google_play_details";
   const std::string prefix = e.service<platform::Settings>().get_string(key);
   if (prefix.empty()) {
