@@ -152,17 +152,35 @@ const CASES = {
       assert(talking, "a tap on the client's button did not start the talk");
       console.log("touch: a tap on the task button started the talk");
 
-      // Upright: the cover shows and game time stands still until the phone turns back.
+      // Upright: the cover shows and the game is held as under a full-screen view: game time and
+      // the countdown stand still while the page goes on drawing frames; turned back, both go on.
+      // The countdown runs from the end of the talk's black screen.
+      const talked = walk.slice(0, walk.indexOf("# Tools table"));
+      server.files["/counting.txt"] = [setup.replace(opening, ""), talked].join("\n");
+      await page.goto(pageUrl(server, "--fresh --script counting.txt"));
+      await page.untilConsole(/torvane: script passed/, 60000, FAILED);
+      await page.until("Module.torvaneReady", 30000, "the first frame");
       await page.emulatePhone({ width: PHONE.height, height: PHONE.width, dpr: PHONE.dpr });
       await sleep(300);
-      const t0 = (await page.probe("state")).time;
-      await sleep(700);
+      const s0 = await page.probe("state");
+      const left0 = (await page.probe("field GameManager.TotalTime")).value;
+      await sleep(1500);
       const upright = await page.probe("state");
+      const left1 = (await page.probe("field GameManager.TotalTime")).value;
       const cover = await page.evaluate(`getComputedStyle(document.getElementById("rotate")).display`);
-      assert(upright.paused && cover !== "none" && upright.time === t0, `upright: paused ${upright.paused}, cover ${cover}, time ${t0} -> ${upright.time}`);
+      assert(upright.paused && upright.held && cover !== "none", `upright: paused ${upright.paused}, held ${upright.held}, cover ${cover}`);
+      assert(upright.game_time === s0.game_time && left1 === left0,
+        `upright: game time ${s0.game_time} -> ${upright.game_time}, countdown ${left0} -> ${left1}`);
+      assert(upright.frame > s0.frame, `upright: the page stopped drawing (frame ${s0.frame} -> ${upright.frame})`);
       await page.emulatePhone(PHONE);
-      await sleep(500);
-      assert((await page.probe("state")).time > t0, "the game did not go on once the phone was turned back");
+      let back, left2;
+      for (let i = 0; i < 100 && !(left2 < left0); ++i) {
+        await sleep(100);
+        back = await page.probe("state");
+        left2 = (await page.probe("field GameManager.TotalTime")).value;
+      }
+      assert(!back.held && back.game_time > s0.game_time && left2 < left0,
+        `turned back: held ${back.held}, game time ${s0.game_time} -> ${back.game_time}, countdown ${left0} -> ${left2}`);
       console.log("touch: upright, the game waited behind the rotate cover");
     } finally {
       server.close();

@@ -14,14 +14,18 @@
 #include <vector>
 
 #include "app/host.h"
+#include "app/render/service_overlays.h"
 #include "app/script.h"
 #include "app/shell/shell.h"
 #include "app/web/browser.h"
 #include "app/web/render_scale.h"
 #include "platform/core/event_log.h"
+#include "platform/core/reflection.h"
 #include "platform/core/settings.h"
+#include "platform/physics/third_person_controller.h"
 #include "platform/services/device.h"
 #include "platform/services/settings_store.h"
+#include "platform/ui/ui.h"
 #include "platform/ui/ui_tree.h"
 
 namespace {
@@ -53,6 +57,7 @@ struct Page {
   web::RenderScale scale;
   double started_ms = 0, last_ms = 0, last_sync_ms = 0;
   bool first_frame_reported = false;
+  bool held_upright = false;  // the game is held behind the "rotate your phone" cover
 };
 
 Page* g_page = nullptr;
@@ -83,7 +88,16 @@ void frame(void* arg) {
   const double dt = std::clamp((now - p.last_ms) / 1000.0, 0.0, 0.1);
   p.last_ms = now;
   for (int n = web::take_back_presses(); n > 0; --n) press_escape();
-  if (web::is_paused_by_page()) return;  // upright phone: nothing moves until it is turned
+  // An upright phone holds the game as a phone holds an app under a full-screen view: game time,
+  // the countdown and the physics wait, while the page goes on drawing and listening, so the game
+  // picks up where it was as soon as the phone is turned.
+  if (const bool upright = web::is_paused_by_page(); upright != p.held_upright) {
+    p.held_upright = upright;
+    if (upright)
+      p.host->engine().hold_game(&p.held_upright);
+    else
+      p.host->engine().release_game(&p.held_upright);
+  }
   if (!p.shell->frame(dt)) {
     write_data_folder(p);
     emscripten_cancel_main_loop();
@@ -133,12 +147,37 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* torvane_probe(const char* query) {
     j["scene"] = engine.active_scene().name;
     j["frame"] = engine.frame_count();
     j["time"] = engine.unscaled_time();
+    j["game_time"] = engine.time();
     j["paused"] = web::is_paused_by_page();
+    j["held"] = engine.is_game_held();
     if (g_page->shell) j["frame_ms"] = g_page->shell->stats().last_ms;
+    // The overlay on top: "ad" (the full-screen ad view, closed top right), "popup" or "".
+    switch (render::ServiceOverlays::top(engine)) {
+      case render::ServiceOverlays::Modal::AdView:
+        j["modal"] = "ad";
+        break;
+      case render::ServiceOverlays::Modal::Popup:
+        j["modal"] = "popup";
+        break;
+      default:
+        j["modal"] = "";
+    }
     if (platform::SceneObject* player = engine.find_with_tag("Player")) {
       const platform::Vec3 p = player->position();
       j["player"] = {p.x, p.y, p.z};
+      // Where the joystick's forward walks (degrees about y): a test steers by it as a player by the view.
+      if (const auto* walk = player->get_component<platform::ThirdPersonController>()) j["view_yaw"] = walk->view_yaw();
     }
+  } else if (q.rfind("field ", 0) == 0) {
+    // A field of a live behaviour, as scripts name it ("GameManager.CurrentLevel").
+    std::string error;
+    app::ScriptRunner runner(engine);
+    platform::Component* c = nullptr;
+    const platform::FieldInfo* f = nullptr;
+    if (runner.field_target(q.substr(6), c, f, error))
+      j["value"] = f->get(c);
+    else
+      j["error"] = error;
   } else if (q.rfind("store ", 0) == 0) {
     const std::string key = q.substr(6);
     j["has"] = engine.store().has_key(key);
@@ -151,6 +190,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* torvane_probe(const char* query) {
     j["found"] = o != nullptr;
     if (o) {
       j["active"] = o->active_in_hierarchy();
+      if (const auto* t = o->get_component<platform::Text>()) j["text"] = t->text();
+      const platform::Vec3 at = o->position();
+      j["position"] = {at.x, at.y, at.z};
       const auto& in = engine.input();
       const float w = static_cast<float>(in.screen_width), h = static_cast<float>(in.screen_height);
       const double css = w > 0 ? EM_ASM_DOUBLE({ return Module.canvas.clientWidth; }) / w : 1;
