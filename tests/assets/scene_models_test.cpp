@@ -192,4 +192,41 @@ TEST(PartModels, BonnetLiftsItsFrontEdgeDoorSwingsOut) {
   EXPECT_LT(rear.x, -0.5f) << "the door's rear edge should swing out to -x";
 }
 
+// A standing tyre's outer surface (tread band and shoulders, beyond the rim's radius) faces away
+// from its axle, so the renderer's back-face cull keeps its near side: an inside-out band shows
+// its far inside as a dark flat shape.
+TEST(PartModels, TyresFaceAwayFromTheirAxle) {
+  std::string error;
+  const Model* parts = load("parts.glb", error);
+  ASSERT_NE(parts, nullptr) << error;
+  for (const char* name : {"Tyre", "TyreWorn", "Wheel", "WheelOld"}) {
+    const int node = parts->find_node(name);
+    ASSERT_GE(node, 0) << name;
+    const int mesh = parts->nodes[static_cast<size_t>(node)].mesh;
+    ASSERT_GE(mesh, 0) << name;
+    int outer = 0;
+    for (const platform::ModelPrimitive& p : parts->meshes[static_cast<size_t>(mesh)].primitives) {
+      for (size_t t = 0; t + 2 < p.indices.size(); t += 3) {
+        platform::Vec3 c[3];
+        for (int k = 0; k < 3; ++k) {
+          const float* q = p.vertices[p.indices[t + static_cast<size_t>(k)]].position;
+          c[k] = {q[0], q[1], q[2]};
+        }
+        const platform::Vec3 mid = (c[0] + c[1] + c[2]) * (1.0f / 3);
+        const platform::Vec3 radial{0, mid.y, mid.z};  // the axle runs along x
+        if (radial.length() < 0.3f) continue;
+        ++outer;
+        const platform::Vec3 face = platform::cross(c[1] - c[0], c[2] - c[0]);
+        const float* n = p.vertices[p.indices[t]].normal;
+        EXPECT_GT(platform::dot(face, radial), 0)
+            << name << ": an outer triangle is wound inwards at " << mid.y << ", " << mid.z;
+        EXPECT_GT(platform::dot(platform::Vec3{n[0], n[1], n[2]}, radial), 0)
+            << name << ": an outer normal points to the axle at " << mid.y << ", " << mid.z;
+        if (HasFailure()) return;
+      }
+    }
+    EXPECT_GT(outer, 0) << name << " has no outer surface";
+  }
+}
+
 }  // namespace

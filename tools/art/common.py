@@ -396,6 +396,10 @@ class Part:
                 f.normal_update()
                 if (f.calc_center_median() - E(cx, cy, cz)).dot(f.normal) > 0:
                     f.normal_flip()
+        elif not caps:
+            # An open band (a tyre's tread) must face out too, or the back-face cull hides its
+            # near side and shows the far inside through it as a dark flat shape.
+            self._fix_normals(faces, E(cx, cy, cz))
         if not caps:
             return faces
         ci = self._mat_index(cap_mat if cap_mat is not None else mat)
