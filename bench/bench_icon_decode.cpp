@@ -33,6 +33,7 @@ class IconWeb : public platform::WebClient {
   }
   void poll() override {}
   size_t in_flight() const override { return 0; }
+  size_t transfers_unfinished() const override { return 0; }
 
  private:
   std::vector<uint8_t> bytes_;

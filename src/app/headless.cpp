@@ -20,6 +20,7 @@ int run_headless(Host& host) {
   ScriptRunner runner(e);
   runner.set_fail_on_load_errors(!host.options().lenient);
   runner.set_time_limit(host.options().seconds);
+  runner.set_wait_for_background(true);
   if (!host.options().lenient && !e.load_errors().empty()) {
     std::cerr << "torvane: the start scene has load errors:\n";
     for (auto& l : e.load_errors()) std::cerr << "  " << l << "\n";
@@ -35,7 +36,10 @@ int run_headless(Host& host) {
   }
   double seconds = host.options().seconds > 0 ? host.options().seconds : 12.0;
   long n = static_cast<long>(seconds / ScriptRunner::kFrame + 0.5);
-  for (long i = 0; i < n && !e.device().quit_requested(); ++i) e.step(ScriptRunner::kFrame);
+  for (long i = 0; i < n && !e.device().quit_requested(); ++i) {
+    e.step(ScriptRunner::kFrame);
+    runner.wait_for_background();
+  }
   std::cout << "torvane: ran " << seconds << " s of game time headless; scene \"" << e.active_scene().name << "\"\n";
   return 0;
 }

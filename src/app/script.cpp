@@ -3,6 +3,7 @@
 #include "app/script.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,16 @@ SceneObject* ScriptRunner::resolve_target(const std::string& target, std::string
   return nullptr;
 }
 
+void ScriptRunner::wait_for_background() {
+  // Game time does not run on while the game waits for work it started (answers, cache writes,
+  // decodes, a parse): how long those take depends on the machine, and the run must not. A server
+  // that never answers holds a frame up only this long in real time.
+  constexpr auto kBound = std::chrono::seconds(20);
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  while (engine_.background_work_unfinished() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 bool ScriptRunner::frames(long n) {
   for (long i = 0; i < n; ++i) {
     if (time_limit_ > 0 && engine_.unscaled_time() >= time_limit_) {
@@ -169,9 +180,13 @@ bool ScriptRunner::frames(long n) {
     engine_.step(kFrame);
     if (on_frame_) on_frame_();
     if (engine_.device().quit_requested()) return false;
-    // The fixed clock outruns real transfers by far; while a request is out, give the network
-    // a little real time per frame so a download takes about as long in game time as it would.
-    if (engine_.web_in_flight()) std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    if (wait_for_background_) {
+      wait_for_background();
+    } else if (engine_.web_in_flight()) {
+      // The fixed clock outruns real transfers by far; while a request is out, give the network
+      // a little real time per frame so a download takes about as long in game time as it would.
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
   }
   return true;
 }

@@ -32,6 +32,12 @@ class ScriptRunner : public platform::ScriptContext {
   // Called after every frame the script advances (tests check what holds on each frame).
   void set_frame_observer(std::function<void()> observer) { on_frame_ = std::move(observer); }
 
+  // After every frame, wait (in real time, within a bound) for the background work the game
+  // started, so the same script gives the same run at any load. The headless runner does; where a
+  // window or a page takes over afterwards, game time keeps pace with real time instead.
+  void set_wait_for_background(bool v) { wait_for_background_ = v; }
+  void wait_for_background();
+
   // Target look-up as the commands use it (exposed for tests).
   platform::SceneObject* resolve_target(const std::string& target, std::string& error);
 
@@ -57,6 +63,7 @@ class ScriptRunner : public platform::ScriptContext {
   std::function<void()> on_frame_;
   double time_limit_ = 0;
   bool hit_limit_ = false;
+  bool wait_for_background_ = false;
   int include_depth_ = 0;
   std::string dir_;  // of the file whose line runs now
   const std::vector<std::string>* words_ = nullptr;

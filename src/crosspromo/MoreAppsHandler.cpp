@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -173,6 +174,8 @@ struct ParseJob {
   std::string why;
   size_t skipped = 0;
   std::atomic<bool> done{false};
+  // Counted as the game's pending work until the parse is through (headless runs wait for it).
+  std::optional<platform::PendingWork::Scope> busy;
 };
 
 bool contains(const std::vector<std::string>& list, const std::string& id) {
@@ -318,19 +321,18 @@ platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
   // its job with this sequence, so neither waits on the other going away.
   auto job = std::make_shared<ParseJob>();
   job->text = std::move(responseJson);
+  job->busy.emplace(engine().pending_work().scope());
   auto parse = [job] {
     job->desc = parseDescriptor(job->text, job->why, job->skipped);
     job->done.store(true, std::memory_order_release);
+    job->busy.reset();
   };
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
   parse();  // a browser build without threads parses in place (its descriptors are bounded)
 #else
   std::thread(parse).detach();
 #endif
-  {
-    platform::PendingWork::Scope busy = engine().pending_work().scope();
-    while (!job->done.load(std::memory_order_acquire)) co_await platform::next_frame();
-  }
+  while (!job->done.load(std::memory_order_acquire)) co_await platform::next_frame();
   std::optional<MoreAppsDescriptor> desc = std::move(job->desc);
   if (!desc) {
     if (!job->why.empty()) engine().log().error("AppShelf: " + job->why);

@@ -31,6 +31,7 @@ class RecordingWeb : public platform::WebClient {
   }
   void poll() override {}
   size_t in_flight() const override { return 0; }
+  size_t transfers_unfinished() const override { return 0; }
   std::vector<std::string> urls;
 };
 

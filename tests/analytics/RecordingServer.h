@@ -1,6 +1,10 @@
 // A local HTTP server on 127.0.0.1 for the analytics and cross-promotion tests: it serves the
 // files a test puts in it and records the raw target of every request it receives.
 #pragma once
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -8,13 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 class RecordingServer {
  public:
   RecordingServer() {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (const int ms = delay_ms_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       std::lock_guard<std::mutex> lock(mutex_);
       targets_.push_back(req.target);
       const auto it = files_.find(req.path);
@@ -49,6 +51,8 @@ class RecordingServer {
     std::lock_guard<std::mutex> lock(mutex_);
     files_[path] = {std::move(body), std::move(type), status};
   }
+  // Every answer from now on waits this long first (a slow network, a busy server).
+  void set_delay_ms(int ms) { delay_ms_ = ms; }
   void remove(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     files_.erase(path);
@@ -81,6 +85,7 @@ class RecordingServer {
   std::thread thread_;
   int port_ = -1;
   mutable std::mutex mutex_;
+  std::atomic<int> delay_ms_{0};
   std::map<std::string, File> files_;
   std::vector<std::string> targets_;
 };

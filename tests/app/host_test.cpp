@@ -1,7 +1,10 @@
 // The hosts' command line and files: refused option values, the data folder and what --fresh
 // removes, the autoplay demo's own folder, a missing default settings file, and to-do text that cannot be stored.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,6 +158,81 @@ TEST(HostStart, MissingDefaultSettingsStopWithTheirName) {
   fs::remove_all(assets);
   fs::remove_all(dir);
 }
+
+// Another process (a second copy of the game, a backup tool) holds the save locked as the game starts.
+struct LockedStoreCase {
+  const char* name;
+  int open_timeout_ms;
+  int held_ms;  // how long the lock is held once taken; 0 = until the game has exited
+  bool saves;   // the game got the file itself within its time-out, rather than a copy of it
+};
+
+class HostLockedStore : public ::testing::TestWithParam<LockedStoreCase> {};
+
+TEST_P(HostLockedStore, StartsWithinItsTimeOutAndLosesNothing) {
+  const LockedStoreCase& c = GetParam();
+  const std::string dir = MakeTempDir();
+  const std::string db = dir + "/settings.db";
+  std::ofstream(dir + "/config.json") << "{\"settings_store\": {\"open_timeout_ms\": " << c.open_timeout_ms << "}}";
+  std::ofstream(dir + "/save.txt") << "load EngineTest\nset-int SelectedLevel 3\nset-string Character2 Purchased\n";
+  std::ofstream(dir + "/locked.txt") << "load EngineTest\nexpect-int SelectedLevel 3\nexpect-has-key Character2 true\n"
+                                        "set-int CurrentMoney 40\n";
+  ASSERT_EQ(RunTorvane("--headless --data-dir " + dir + " --script " + dir + "/save.txt").status, 0);
+  const std::string before = read_all(db);
+
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(ready[0]);
+    close(done[1]);
+    sqlite3* conn = nullptr;
+    sqlite3_open(db.c_str(), &conn);
+    const int rc = sqlite3_exec(conn, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM kv;",
+                                nullptr, nullptr, nullptr);
+    char b = rc == SQLITE_OK ? 1 : 0;
+    if (write(ready[1], &b, 1) != 1) _exit(1);
+    if (c.held_ms > 0)
+      usleep(static_cast<useconds_t>(c.held_ms) * 1000);
+    else
+      (void)read(done[0], &b, 1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char locked = 0;
+  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(locked, 1) << "the other process could not lock the store";
+
+  RunResult r =
+      RunTorvane("--headless --data-dir " + dir + " --config " + dir + "/config.json --script " + dir + "/locked.txt");
+  close(done[1]);
+  waitpid(pid, nullptr, 0);
+  // The progress is there either way; the run says so when it will not keep what it does.
+  EXPECT_EQ(r.status, 0) << r.output;
+  const bool warned = r.output.find("progress will not be saved this run") != std::string::npos;
+  EXPECT_EQ(warned, !c.saves) << r.output;
+  if (!c.saves) {
+    EXPECT_NE(r.output.find("locked"), std::string::npos) << "the warning should say why\n" << r.output;
+    EXPECT_TRUE(read_all(db) == before) << "a store the game could not lock was changed";
+  }
+  std::ofstream(dir + "/after.txt") << "load EngineTest\nexpect-int SelectedLevel 3\nexpect-has-key Character2 true\n"
+                                    << "expect-int CurrentMoney " << (c.saves ? 40 : 0) << "\n";
+  RunResult after = RunTorvane("--headless --data-dir " + dir + " --script " + dir + "/after.txt");
+  EXPECT_EQ(after.status, 0) << after.output;
+  EXPECT_EQ(after.output.find("settings store"), std::string::npos) << after.output;
+  fs::remove_all(dir);
+}
+
+// The default time-out is 2 s: the second case holds the lock longer than that, so only a game
+// that honours its setting waits for it.
+INSTANTIATE_TEST_SUITE_P(Table, HostLockedStore,
+                         ::testing::Values(LockedStoreCase{"GivesUpAtAShortTimeOut", 200, 0, false},
+                                           LockedStoreCase{"WaitsOutALongerLock", 60000, 3000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TodoCommand, TextThatIsNotUtf8IsRefusedAndNothingIsWritten) {
   std::string dir = MakeTempDir();

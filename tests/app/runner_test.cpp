@@ -1,10 +1,16 @@
 // The headless runner as a process: failing expectations fail the run and name the line.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "RunTorvane.h"
+#include "analytics/RecordingServer.h"
 #include "app/script.h"
 
 namespace {
@@ -104,6 +110,84 @@ TEST(Runner, EventLogHasOneJsonObjectPerLine) {
   }
   for (const char* k : {"scene activated", "button click", "settings write", "ui text changed"})
     EXPECT_TRUE(kinds.count(k)) << k;
+  std::filesystem::remove_all(dir);
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// A run's events without the run's own folder in them.
+std::vector<nlohmann::json> game_events(const std::string& path, const std::string& dir) {
+  std::vector<nlohmann::json> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    for (size_t at; (at = line.find(dir)) != std::string::npos;) line.replace(at, dir.size(), "DIR");
+    out.push_back(nlohmann::json::parse(line));
+  }
+  return out;
+}
+
+// Keeps every core of the machine busy while it lives.
+class BusyMachine {
+ public:
+  BusyMachine() {
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+      threads_.emplace_back([this] {
+        for (volatile unsigned long n = 0; !stop_.load(std::memory_order_relaxed);) n = n + 1;
+      });
+  }
+  ~BusyMachine() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// The main menu's cross-promotion panel on a local server, played twice: once at ease, once with
+// every answer a third of a second late and every core busy. The downloads, cache writes, decodes
+// and the descriptor's parse take a different real time in each, and the frame and game time at
+// which each lands, and so every event, must not.
+TEST(Runner, PromoRunGivesTheSameEventsAtAnyLoad) {
+  RecordingServer server;
+  std::string descriptor = file_text(std::string(TORVANE_ASSET_DIR) + "/promo/moreapps.json");
+  const std::string demo_base = "http://127.0.0.1:8765";
+  for (size_t at; (at = descriptor.find(demo_base)) != std::string::npos;)
+    descriptor.replace(at, demo_base.size(), server.base());
+  server.serve("/moreapps.json", descriptor, "application/json");
+  for (const char* icon : {"tyre-town", "cafe-racer", "bus-depot"})
+    server.serve(std::string("/icons/") + icon + ".png",
+                 file_text(std::string(TORVANE_ASSET_DIR) + "/promo/icons/" + icon + ".png"), "image/png");
+  server.serve("/collect", "", "image/gif");
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/config.json") << nlohmann::json{
+      {"web", {{"analytics_collector", server.base()}}},
+      {"crosspromo",
+       {{"descriptor_url",
+         server.url("/moreapps.json")}}}}.dump();
+  std::ofstream(dir + "/promo.txt") << "load Main Menu\nwait 12\n";
+  std::vector<std::vector<nlohmann::json>> runs;
+  for (int n = 0; n < 2; ++n) {
+    const std::string events = dir + "/events.jsonl";
+    std::filesystem::remove_all(dir + "/data");
+    std::optional<BusyMachine> load;
+    if (n == 1) {
+      server.set_delay_ms(300);
+      load.emplace();
+    }
+    Result r = run("--data-dir " + dir + "/data --seed 7 --config " + dir + "/config.json --script " + dir +
+                   "/promo.txt --events " + events);
+    load.reset();
+    ASSERT_EQ(r.status, 0) << r.output;
+    runs.push_back(game_events(events, dir));
+  }
+  EXPECT_GE(server.targets_starting("/icons/").size(), 2u) << "the panel did not fetch its icon in both runs";
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << "event " << i;
   std::filesystem::remove_all(dir);
 }
 

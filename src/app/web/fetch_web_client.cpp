@@ -144,4 +144,9 @@ size_t FetchWebClient::transfers_running() const {
   return impl_->running.size();
 }
 
+size_t FetchWebClient::transfers_unfinished() const {
+  return static_cast<size_t>(
+      std::count_if(impl_->running.begin(), impl_->running.end(), [](const auto& t) { return !t->done; }));
+}
+
 }  // namespace web

@@ -20,6 +20,7 @@ class FetchWebClient : public platform::WebClient {
   void poll() override;
   size_t in_flight() const override;
   size_t transfers_running() const override;
+  size_t transfers_unfinished() const override;
   void set_offline(bool offline) override { offline_ = offline; }
 
  private:

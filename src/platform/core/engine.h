@@ -101,6 +101,9 @@ class Engine {
   bool web_in_flight() const;
   // Background work the game waits on, besides web requests (see pending_work.h).
   PendingWork& pending_work() { return pending_work_; }
+  // True while work the game started off this thread is still going: answers not yet arrived,
+  // file writes, decodes, pending_work(). A headless host waits for it before the next frame.
+  bool background_work_unfinished();
   Device& device();
   // Colliders, trigger contacts and sweeps against solid boxes (physics/physics_world.h).
   PhysicsWorld& physics();

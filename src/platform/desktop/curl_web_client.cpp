@@ -41,6 +41,7 @@ bool has_web_scheme(const std::string& url) {
 
 struct Transfer {
   std::shared_ptr<WebRequest> request;
+  uint64_t order = 0;  // when it was started: answers that arrive together complete in this order
   std::vector<uint8_t> body;
   size_t max_body = 0;
   bool too_large = false;
@@ -69,6 +70,7 @@ struct Finished {
 
 struct CurlWebClient::Impl {
   WebLimits limits;
+  uint64_t started = 0;
   EventLog* events = nullptr;
   // Only the transfer thread touches the multi handle (curl_multi_wakeup aside) and the transfers
   // it holds; the game thread reaches them only through the two queues under `lock`.
@@ -213,6 +215,7 @@ std::shared_ptr<WebRequest> CurlWebClient::get(const std::string& url) {
   }
   auto t = std::make_unique<Transfer>();
   t->request = request;
+  t->order = impl_->started++;
   t->max_body = impl_->limits.max_body_bytes;
 
   const WebLimits& lim = impl_->limits;
@@ -252,6 +255,10 @@ void CurlWebClient::poll() {
     done.swap(impl_->finished);
   }
   impl_->outstanding -= done.size();
+  // In the order they were started, not the order the network answered: a headless run that
+  // waited for all of them completes them the same way every time.
+  std::stable_sort(done.begin(), done.end(),
+                   [](const Finished& a, const Finished& b) { return a.transfer->order < b.transfer->order; });
   for (auto& f : done) impl_->complete(f, true);
 }
 
@@ -261,6 +268,11 @@ size_t CurlWebClient::in_flight() const {
 
 size_t CurlWebClient::transfers_running() const {
   return impl_->outstanding;
+}
+
+size_t CurlWebClient::transfers_unfinished() const {
+  std::lock_guard<std::mutex> g(impl_->lock);
+  return impl_->outstanding - std::min(impl_->outstanding, impl_->finished.size());
 }
 
 void CurlWebClient::wait_all(long max_ms) {

@@ -16,6 +16,7 @@ class CurlWebClient : public WebClient {
   void poll() override;
   size_t in_flight() const override;
   size_t transfers_running() const override;
+  size_t transfers_unfinished() const override;
   // Blocks until every request is done or the wait runs out; for tests and tools only.
   void wait_all(long max_ms);
   void set_offline(bool offline) override { offline_ = offline; }

@@ -31,6 +31,11 @@ void ThreadWorker::post(std::function<void()> job) {
   wake_.notify_one();
 }
 
+size_t ThreadWorker::unfinished() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size() + (running_ ? 1 : 0);
+}
+
 void ThreadWorker::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -38,9 +43,11 @@ void ThreadWorker::run() {
     if (queue_.empty()) return;  // stopping, with every job that was to run done
     std::function<void()> job = std::move(queue_.front());
     queue_.pop_front();
+    running_ = true;
     lock.unlock();
     job();
     lock.lock();
+    running_ = false;
   }
 }
 

@@ -18,15 +18,17 @@ class ThreadWorker : public BackgroundWorker {
   ~ThreadWorker() override;
   void post(std::function<void()> job) override;
   void start() override;
+  size_t unfinished() const override;
 
  private:
   void run();
   void start_locked();
 
   const AtExit at_exit_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
+  bool running_ = false;  // a job taken from the queue has not returned yet
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -170,6 +170,10 @@ std::shared_ptr<const FileWrite> Device::write_file_async(const std::string& pat
   return result;
 }
 
+size_t Device::writes_unfinished() const {
+  return writer_ ? writer_->worker->unfinished() : 0;
+}
+
 void Device::poll() {
   if (!writer_) return;
   std::vector<Writer::Job> done;

@@ -79,6 +79,8 @@ class Device {
   void start_background_writer();
   // Completes the background writes the worker has finished; the engine calls it once a frame.
   void poll();
+  // Background writes handed to the worker that it has not finished; poll() completes the others.
+  size_t writes_unfinished() const;
   std::optional<std::vector<uint8_t>> read_file(const std::string& path) const;
   std::optional<std::string> read_text_file(const std::string& path) const;
   bool file_exists(const std::string& path) const;

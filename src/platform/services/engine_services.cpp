@@ -8,6 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
 #include "platform/services/host_services.h"
+#include "platform/services/image_decoder.h"
 #include "platform/services/settings_store.h"
 #include "platform/services/web.h"
 
@@ -31,6 +32,12 @@ WebClient& Engine::web() {
 
 bool Engine::web_in_flight() const {
   return web_ && web_->transfers_running() > 0;
+}
+
+bool Engine::background_work_unfinished() {
+  return (web_ && web_->transfers_unfinished() > 0) || pending_work_.count() > 0 ||
+         (device_ && device_->writes_unfinished() > 0) ||
+         (has_service<ImageDecoder>() && service<ImageDecoder>().unfinished() > 0);
 }
 
 Device& Engine::device() {

@@ -26,6 +26,7 @@ class NoWebClient : public WebClient {
   }
   size_t in_flight() const override { return waiting_.size(); }
   size_t transfers_running() const override { return 0; }
+  size_t transfers_unfinished() const override { return 0; }
 
  private:
   std::vector<std::shared_ptr<WebRequest>> waiting_;

@@ -130,11 +130,10 @@ struct ImageDecoder::Worker {
     }
     job->image_ = decode_image_fitted(job->bytes_, job->limits_, &job->error_);
     job->bytes_ = {};
-    {
-      std::lock_guard lock(mutex);
-      --pending;
-    }
+    // Done before it stops counting: once in_flight() reads 0, every decode asked for is done.
     job->done_.store(true, std::memory_order_release);
+    std::lock_guard lock(mutex);
+    --pending;
   }
 };
 
@@ -157,6 +156,10 @@ std::shared_ptr<const ImageDecode> ImageDecoder::decode(std::vector<uint8_t> byt
 
 void ImageDecoder::start_worker() {
   worker_->worker->start();
+}
+
+size_t ImageDecoder::unfinished() const {
+  return worker_->worker->unfinished();
 }
 
 size_t ImageDecoder::in_flight() const {

@@ -66,6 +66,8 @@ class ImageDecoder {
   void start_worker();
   // Decodes asked for and not done yet.
   size_t in_flight() const;
+  // Decodes handed to the worker that it has not finished (the host's worker count).
+  size_t unfinished() const;
 
  private:
   struct Worker;

@@ -62,6 +62,10 @@ class WebClient {
   virtual size_t in_flight() const = 0;
   // Of those, the requests at the network; a refused one completes on the next poll without it.
   virtual size_t transfers_running() const { return in_flight(); }
+  // Of those, the ones whose answer has not arrived yet; the next poll completes the others. A
+  // client that completes its requests only in poll() has none. A headless host waits for this
+  // to reach 0 before its next frame, so how long the network takes never shows in game time.
+  virtual size_t transfers_unfinished() const = 0;
   // While offline every new request fails at once with "offline" (the reachability override).
   virtual void set_offline(bool) {}
 };
