@@ -1,10 +1,14 @@
 // The browser build in headless Chromium, as a phone in landscape: one case a run, named on the
 // command line (ctest runs each as its own test). Needs build/web (make web).
 //
+//   play      by touch alone from the splash through the menus into level 0, to the client and the
+//             first task; opened again, the page finds what the game stored
+//   road      the autoplay plays every level in the page; the last level is then opened from the
+//             level list and walked in by touch
 //   level0    a scenario script dropped beside index.html plays level 0 to the win in the page;
-//             the cash it earned is still there after a reload; a screenshot of the win
+//             the cash it earned is there when the page is opened again; a screenshot of the win
 //   touch     real touches walk the mechanic with the joystick and press a task button; upright,
-//             the page pauses the game behind its "rotate your phone" cover
+//             the page holds the game (game time, countdown) behind its "rotate your phone" cover
 //   menu      the main menu with the cross-promotion descriptor and an icon from a local server;
 //             a screenshot of it
 "use strict";
@@ -84,6 +88,104 @@ async function openPhone(browser) {
   return page;
 }
 
+// Polls the game's probe until `test` holds; fails with the last answer.
+async function untilProbe(page, query, test, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const p = await page.probe(query);
+    if (test(p)) return p;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(p)}`);
+    await sleep(100);
+  }
+}
+
+// A finger tap on the middle of a control, once it is active and on screen.
+async function tapControl(page, target, timeoutMs = 30000) {
+  const p = await untilProbe(page, target, (q) => q.found && q.active && q.rect && q.rect[2] > 0, timeoutMs,
+    `${target} to show`);
+  const [x, y, w, h] = p.rect;
+  await page.tap(x + w / 2, y + h / 2);
+}
+
+// Closes what the stand-ins put over the game as a player would: the ad view by its close
+// control (top right), a popup by the phone's back gesture. False when nothing was up.
+async function dismissOverlay(page) {
+  const modal = (await page.probe("state")).modal;
+  if (modal === "ad") await page.tap((await page.evaluate("innerWidth")) - 75, 42);
+  else if (modal === "popup") await page.evaluate("history.back()");
+  else return false;
+  await untilProbe(page, "state", (s) => s.modal !== modal, 10000, `the ${modal} to close`);
+  return true;
+}
+
+// Waits for a scene, closing any ad or popup that comes up on the way there.
+async function untilScene(page, scene, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const s = await page.probe("state");
+    if (s.scene === scene) return;
+    if (s.modal) await dismissOverlay(page);
+    if (Date.now() > end) throw new Error(`timed out waiting for the scene "${scene}": ${JSON.stringify(s)}`);
+    await sleep(100);
+  }
+}
+
+// An ad or popup that comes up within `waitMs` is closed.
+async function closeAdIfShown(page, waitMs = 2000) {
+  const end = Date.now() + waitMs;
+  while (Date.now() < end) {
+    if (await dismissOverlay(page)) return true;
+    await sleep(100);
+  }
+  return false;
+}
+
+// Walks the mechanic with a finger on the joystick towards `goal` (a target's position), as a
+// player steers by the view: each moment the stick points where the goal lies from where the
+// view looks. Done once `arrived` holds; fails when he stops getting closer.
+async function walkTo(page, goal, arrived, what) {
+  const stick = (await untilProbe(page, "Canvas/PlayScreen/Joystick", (p) => p.active && p.rect, 30000, "the joystick")).rect;
+  const [cx, cy, reach] = [stick[0] + stick[2] / 2, stick[1] + stick[3] / 2, stick[3] * 0.45];
+  await untilProbe(page, "state", (s) => s.player, 30000, "the mechanic to show");
+  const to = (await page.probe(goal)).position;
+  assert(to, `${goal} has no position`);
+  let best = Infinity, since = Date.now();
+  await page.fingerDown(cx, cy);
+  try {
+    for (;;) {
+      if (await arrived()) return;
+      const s = await page.probe("state");
+      const [dx, dz] = [to[0] - s.player[0], to[2] - s.player[2]];
+      const d = Math.hypot(dx, dz), yaw = (s.view_yaw * Math.PI) / 180;
+      if (d < best - 0.25) [best, since] = [d, Date.now()];
+      assert(Date.now() - since < 15000, `${what}: stuck ${d.toFixed(2)} m from ${goal} at ${s.player.map((v) => v.toFixed(2))}`);
+      // The stick's right and up, turned into the ground by the view's yaw, inverted.
+      const ix = (dx * Math.cos(yaw) - dz * Math.sin(yaw)) / Math.max(d, 1e-3);
+      const iy = (dx * Math.sin(yaw) + dz * Math.cos(yaw)) / Math.max(d, 1e-3);
+      await page.fingerMove(cx + ix * reach, cy - iy * reach);
+      await sleep(80);
+    }
+  } finally {
+    await page.fingerUp();
+  }
+}
+
+// The first task of most levels by touch: walk to the tools table, open it, take the wrench.
+async function takeWrench(page, nextObjective) {
+  const tools = "Canvas/PlayScreen/ToolsButton";
+  await walkTo(page, "Workshop/ToolsCube", async () => (await page.probe(tools)).active, "to the tools table");
+  await tapControl(page, tools);
+  await tapControl(page, "Canvas/PlayScreen/ToolsPanel/Wrench");
+  await untilProbe(page, "GameManager.ObjectiveText", (p) => p.text === nextObjective, 30000, `"${nextObjective}"`);
+}
+
+// Every store write the game acknowledged has reached the browser's storage.
+async function untilStored(page) {
+  await page.until("Module.torvaneSyncs > 0 && !Module.torvaneSyncing()", 15000, "the store written to the browser's storage");
+  await untilProbe(page, "state", (s) => !s.unsynced, 15000, "no store write left to sync");
+  await page.until("!Module.torvaneSyncing()", 15000, "the last sync");
+}
+
 const CASES = {
   async level0(browser) {
     // The walkthrough as the desktop's tests run it, then the win's advert closed for the picture.
@@ -99,11 +201,118 @@ const CASES = {
       assert(won.has && won.int > 0, `no cash stored after the win: ${JSON.stringify(won)}`);
       await page.until("Module.torvaneSyncs > 0", 10000, "the store written to the browser's storage");
       await checkedScreenshot(page, "level0-won.png");
-      await page.reload();
-      await page.until("Module.torvaneReady", 60000, "the first frame after the reload");
+      // Opened again as a player would: without --fresh or the script, so only the store can
+      // bring the cash back.
+      await page.goto(`${server.url}/index.html`);
+      await page.until("Module.torvaneReady", 60000, "the first frame after opening the page again");
       const kept = await page.probe("store CurrentMoney");
       assert(kept.int === won.int, `cash after the reload is ${kept.int}, was ${won.int} before it`);
       console.log(`level0: won in the page; ${won.int} cash kept across the reload`);
+    } finally {
+      server.close();
+    }
+  },
+
+  async play(browser) {
+    // A player's first visit, by touch alone: the splash, the menus, level 0's client and its first
+    // task; then the page is opened again and finds what the game stored.
+    const server = await serve(WEB, {});
+    try {
+      const page = await openPhone(browser);
+      await page.goto(pageUrl(server, "--fresh"));
+      await page.until("Module.torvaneReady", 60000, "the first frame");
+      await untilScene(page, "Main Menu", 120000);
+      const cash = await page.probe("store CurrentMoney");
+      await tapControl(page, "PlayButton");
+      await closeAdIfShown(page);
+      await untilScene(page, "LevelSelection", 30000);
+      const inHouse = "Big(Clone)/BigCanvas/BigAd/Panel/CloseAd";
+      await untilProbe(page, inHouse, (p) => p.found && p.active, 5000, "the in-house ad").then(
+        () => tapControl(page, inHouse), () => {});
+      await tapControl(page, "Canvas/Levels/Content/Level0");
+      await tapControl(page, "SelectButton");
+      await untilScene(page, "CharacterSelection", 30000);
+      await tapControl(page, "SelectButton");
+      await closeAdIfShown(page);
+      await untilScene(page, "MainGamePlay", 60000);
+      console.log("play: splash to level 0 by touch");
+
+      await tapControl(page, "Canvas/CutsceneBars/SkipButton");
+      await untilProbe(page, "GameManager.ObjectiveText", (p) => p.text === "Go talk to your client", 30000, "the first objective");
+      const talk = "Canvas/PlayScreen/ClientButton";
+      await walkTo(page, "AfterSceneObjects/AfterScene_Level1/ClientCube",
+        async () => (await page.probe(talk)).active, "to the client");
+      await tapControl(page, talk);
+      await tapControl(page, "Canvas/CutsceneBars/SkipButton");
+      await untilProbe(page, "GameManager.ObjectiveText", (p) => p.text === "Pick the wrench from the tools table",
+        30000, "the tools objective");
+      await untilProbe(page, "Canvas/BlackScreen", (p) => !p.active, 30000, "the black screen to go");
+      await takeWrench(page, "Lift the Car Up");
+      console.log("play: talked to the client and took the wrench by touch");
+
+      const stored = {};
+      for (const key of ["SelectedLevel", "CurrentCharacter", "CurrentMoney"]) stored[key] = await page.probe(`store ${key}`);
+      assert(stored.SelectedLevel.has && stored.SelectedLevel.int === 0 && stored.CurrentCharacter.has,
+        `the choices made by touch were not stored: ${JSON.stringify(stored)}`);
+      await untilStored(page);
+      // The page opened again as a player would, without --fresh.
+      await page.goto(`${server.url}/index.html`);
+      await page.until("Module.torvaneReady", 60000, "the first frame after opening the page again");
+      for (const [key, was] of Object.entries(stored)) {
+        const now = await page.probe(`store ${key}`);
+        assert(now.has === was.has && now.int === was.int, `${key} was ${JSON.stringify(was)}, after opening again ${JSON.stringify(now)}`);
+      }
+      assert(cash.has, `no cash stored at the first main menu: ${JSON.stringify(cash)}`);
+      console.log(`play: the level and mechanic picked by touch and ${stored.CurrentMoney.int} cash kept across a reload`);
+    } finally {
+      server.close();
+    }
+  },
+
+  async road(browser) {
+    // The whole game as its autoplay plays it, from the splash through the last level, in the page;
+    // then the last level is opened again from the level list and walked in by touch.
+    const server = await serve(WEB, {});
+    try {
+      const page = await openPhone(browser);
+      await page.goto(pageUrl(server, "--autoplay"));
+      await page.untilConsole(/^autoplay: the whole road worked/, 240000, FAILED);
+      assert(page.console.some((t) => /^level 9 won in/.test(t)), "the autoplay printed no win of level 9");
+      await page.until("Module.torvaneReady", 30000, "the first frame after the autoplay");
+      await untilScene(page, "Main Menu", 30000);
+      await tapControl(page, "PlayButton");
+      await closeAdIfShown(page);
+      await untilScene(page, "LevelSelection", 30000);
+      const inHouse = "Big(Clone)/BigCanvas/BigAd/Panel/CloseAd";
+      await untilProbe(page, inHouse, (p) => p.found && p.active, 5000, "the in-house ad").then(
+        () => tapControl(page, inHouse), () => {});
+      // The list scrolls: a finger drags it until the last level lies wholly on the screen.
+      const last = "Canvas/Levels/Content/Level9";
+      const onScreen = (r) => r && r[0] >= 0 && r[1] >= 0 && r[0] + r[2] <= PHONE.width && r[1] + r[3] <= PHONE.height;
+      for (let i = 0; i < 10 && !onScreen((await page.probe(last)).rect); ++i) {
+        const r = (await page.probe(last)).rect;
+        const down = r && r[1] + r[3] > PHONE.height;
+        const [x0, y0] = [PHONE.width * 0.6, PHONE.height * 0.6];
+        const [x1, y1] = down ? [x0, y0 - PHONE.height * 0.3] : [x0 - PHONE.width * 0.35, y0];
+        const steps = [...Array(9).keys()].map((k) => [x0 + ((x1 - x0) * k) / 8, y0 + ((y1 - y0) * k) / 8]);
+        const lift = await page.touchPath(steps, 30);
+        await sleep(100);
+        await lift();
+        await sleep(500);
+      }
+      assert(onScreen((await page.probe(last)).rect), `level 9 never came on screen: ${JSON.stringify(await page.probe(last))}`);
+      await tapControl(page, last);
+      await tapControl(page, "SelectButton");
+      await untilScene(page, "CharacterSelection", 30000);
+      await tapControl(page, "SelectButton");
+      await closeAdIfShown(page);
+      await untilScene(page, "MainGamePlay", 60000);
+      const level = (await page.probe("field GameManager.CurrentLevel")).value;
+      assert(level === 9, `the level list opened level ${level}, not the last one`);
+      await untilProbe(page, "GameManager.ObjectiveText", (p) => p.text === "Pick the wrench from the tools table",
+        30000, "level 9's first objective");
+      await takeWrench(page, "Lift Car Up");
+      console.log("road: the autoplay won every level in the page; level 9 opened from the level list and its first task done by touch");
     } finally {
       server.close();
     }
@@ -122,7 +331,7 @@ const CASES = {
       await page.until("Module.torvaneReady", 30000, "the first frame");
       await checkOnScreen(page, ["Canvas/PlayScreen/Joystick", "Canvas/PlayScreen/RunButton"]);
       await checkedScreenshot(page, "level0.png");
-      const stick = (await page.probe("Canvas/PlayScreen/Joystick")).rect;
+      const stick = (await untilProbe(page, "Canvas/PlayScreen/Joystick", (p) => p.active && p.rect, 30000, "the joystick")).rect;
       const [cx, cy] = [stick[0] + stick[2] / 2, stick[1] + stick[3] / 2];
       const before = (await page.probe("state")).player;
       // Push the stick up (forward) and hold it for a second and a half.
@@ -229,6 +438,6 @@ const CASES = {
     await browser.close();
   }
 })().catch((e) => {
-  console.error(`${process.argv[2]}: FAILED: ${e.message}`);
+  console.error(`${process.argv[2]}: FAILED: ${process.env.TORVANE_WEB_VERBOSE ? e.stack : e.message}`);
   process.exit(1);
 });

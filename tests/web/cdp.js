@@ -187,6 +187,17 @@ class Page {
     return async () => this.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   }
 
+  // One finger held down and moved by hand: start it, then move it, then lift it.
+  async fingerDown(x, y, id = 1) {
+    await this.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y, id, radiusX: 4, radiusY: 4, force: 1 }] });
+  }
+  async fingerMove(x, y, id = 1) {
+    await this.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x, y, id, radiusX: 4, radiusY: 4, force: 1 }] });
+  }
+  async fingerUp() {
+    await this.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  }
+
   async tap(x, y) {
     const end = await this.touchPath([[x, y]]);
     await sleep(60);

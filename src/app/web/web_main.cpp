@@ -32,6 +32,7 @@ namespace {
 
 // Where the page mounts the browser's persistent storage (page/torvane.js).
 constexpr const char* kDataFolder = "/data/torvane";
+constexpr const char* kAutoplayFolder = "/tmp/torvane-autoplay";
 // The most often the data folder is written out while the game keeps saving; a hidden or closing
 // page writes it at once.
 constexpr double kSyncIntervalMs = 1000;
@@ -150,6 +151,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* torvane_probe(const char* query) {
     j["game_time"] = engine.time();
     j["paused"] = web::is_paused_by_page();
     j["held"] = engine.is_game_held();
+    // Store writes not yet handed to the browser's storage (the page's own sync may still be running).
+    j["unsynced"] = g_page->follower.store_written;
     if (g_page->shell) j["frame_ms"] = g_page->shell->stats().last_ms;
     // The overlay on top: "ad" (the full-screen ad view, closed top right), "popup" or "".
     switch (render::ServiceOverlays::top(engine)) {
@@ -162,11 +165,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* torvane_probe(const char* query) {
       default:
         j["modal"] = "";
     }
-    if (platform::SceneObject* player = engine.find_with_tag("Player")) {
-      const platform::Vec3 p = player->position();
+    // The mechanic the joystick walks, and where its forward walks (degrees about y): a test
+    // steers by it as a player steers by the view.
+    for (const auto* walk : engine.find_objects_of_type<platform::ThirdPersonController>()) {
+      if (!walk->object()->active_in_hierarchy()) continue;
+      const platform::Vec3 p = walk->object()->position();
       j["player"] = {p.x, p.y, p.z};
-      // Where the joystick's forward walks (degrees about y): a test steers by it as a player by the view.
-      if (const auto* walk = player->get_component<platform::ThirdPersonController>()) j["view_yaw"] = walk->view_yaw();
+      j["view_yaw"] = walk->view_yaw();
+      break;
     }
   } else if (q.rfind("field ", 0) == 0) {
     // A field of a live behaviour, as scripts name it ("GameManager.CurrentLevel").
@@ -223,9 +229,11 @@ int main(int argc, char** argv) {
   static Page page;
   g_page = &page;
   page.started_ms = emscripten_get_now();
-  // A page has one data folder: the browser's storage for this origin.
-  options.data_dir = kDataFolder;
+  // A page has one data folder: the browser's storage for this origin. The autoplay, as on the
+  // desktop, never plays on the player's progress: it gets an empty folder in memory.
+  options.data_dir = options.autoplay ? kAutoplayFolder : kDataFolder;
   options.data_dir_given = true;
+  if (options.autoplay) options.fresh = true;
   if (!options.events_file.empty()) {
     page.follower.print_events = true;  // a page writes no files: the events go to the console
     options.events_file.clear();
@@ -241,6 +249,8 @@ int main(int argc, char** argv) {
     std::cerr << "torvane: " << error << "\n";
     return 2;
   }
+  if (options.script_file.empty() && options.autoplay)
+    options.script_file = engine.asset_path("walkthroughs/autoplay.txt");
   if (!options.script_file.empty()) {
     // As headless: the script plays on the fixed clock before the page takes over, its lines and
     // a failing step's "FILE:LINE: ..." on the console.
@@ -252,10 +262,11 @@ int main(int argc, char** argv) {
     // The script steps the engine without drawing: its time per frame is the game logic's.
     const uint64_t frames = engine.frame_count() - frame0;
     const double logic_ms = frames ? (emscripten_get_now() - t0) / static_cast<double>(frames) : 0;
-    if (ok)
+    if (ok) {
       std::cout << "torvane: script passed: " << options.script_file << " (" << frames << " frames, " << logic_ms
                 << " ms of game logic a frame)" << std::endl;
-    else
+      if (options.autoplay) std::cout << "autoplay: the whole road worked" << std::endl;
+    } else
       std::cerr << "torvane: script failed: " << error << std::endl;
     write_data_folder(page);
   }

@@ -30,6 +30,7 @@
   });
   let syncing = false, again = false;
   Module.torvaneSyncs = 0;
+  Module.torvaneSyncing = () => syncing || again;
   Module.torvaneSync = () => {
     if (syncing) { again = true; return; }
     syncing = true;
