@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "assets/model_fixtures.h"
 #include "platform/assets/animator.h"
@@ -446,4 +447,61 @@ TEST_F(ClipChoice, ACharacterModelFollowsTheAnimatorAboveIt) {
   auto* model = engine->find("Player/Model")->get_component<SkinnedMeshRenderer>();
   engine->find("Player")->get_component<Animator>()->SetFloat("Speed", 5);
   EXPECT_EQ(clip_at(model, 1), "Run");
+}
+
+// Placing one bone poses only its chain of ancestors; it must land where the whole set puts it,
+// through cross-fades, one-shot clips, a disabled Animator and a renderer drawing one node.
+TEST(NodeMatrix, OneBoneMatchesTheWholeSet) {
+  AssetDir dir;
+  std::filesystem::copy_file(std::string(TORVANE_ASSET_DIR) + "/models/mechanic1.glb", dir.path("models/m.glb"));
+  // Twins driven alike: A is only ever asked for single bones, B for the whole set.
+  dir.write("scenes/S.json", R"({"objects": [
+    {"name": "A", "components": [{"type": "Animator"}, {"type": "SkinnedMeshRenderer", "model": "m.glb"}]},
+    {"name": "B", "components": [{"type": "Animator"}, {"type": "SkinnedMeshRenderer", "model": "m.glb"}]},
+    {"name": "C", "components": [{"type": "Animator"}, {"type": "SkinnedMeshRenderer", "model": "m.glb", "node": "Chest"}]},
+    {"name": "D", "components": [{"type": "Animator"}, {"type": "SkinnedMeshRenderer", "model": "m.glb", "node": "Chest"}]}]})");
+  Engine engine(dir.config());
+  ASSERT_TRUE(engine.load_scene_file(dir.path("scenes/S.json"), "S"));
+  ASSERT_TRUE(engine.load_errors().empty()) << engine.load_errors().front();
+  struct Step {
+    double t;
+    std::function<void(Animator&)> act;
+    const char* what;
+  };
+  const std::vector<Step> steps = {
+      {0.0, [](Animator&) {}, "rest of the clips: Idle"},
+      {0.4, [](Animator& a) { a.SetFloat("Speed", 2); }, "walking, the fade from Idle begun"},
+      {0.5, [](Animator&) {}, "mid-fade"},
+      {1.3, [](Animator& a) { a.SetFloat("Speed", 5); }, "running"},
+      {1.35, [](Animator& a) { a.Play("PickTool"); }, "a one-shot work clip over a fade"},
+      {2.0, [](Animator& a) { a.SetBool("Holding", true); }, "holding"},
+      {2.1, [](Animator& a) { a.set_enabled(false); }, "Animator off: the last pose stays"},
+      {3.0, [](Animator&) {}, "still off, later"},
+      {3.5, [](Animator& a) { a.set_enabled(true); }, "back on"},
+  };
+  const std::pair<const char*, const char*> pairs[] = {{"A", "B"}, {"C", "D"}};
+  for (const auto& [one, all] : pairs) {
+    auto* ra = engine.find(one)->get_component<SkinnedMeshRenderer>();
+    auto* rb = engine.find(all)->get_component<SkinnedMeshRenderer>();
+    for (const Step& s : steps) {
+      s.act(*engine.find(one)->get_component<Animator>());
+      s.act(*engine.find(all)->get_component<Animator>());
+      const std::vector<Mat4> whole = rb->node_matrices(s.t);
+      ASSERT_EQ(whole.size(), ra->loaded()->nodes.size());
+      // Hands first (their chains share the trunk), then every node.
+      std::vector<int> order = {ra->loaded()->find_node("Hand.R"), ra->loaded()->find_node("Hand.L")};
+      for (int i = 0; i < static_cast<int>(whole.size()); ++i) order.push_back(i);
+      for (int n : order) {
+        Mat4 m;
+        ASSERT_TRUE(ra->node_matrix(s.t, n, m));
+        for (int k = 0; k < 16; ++k)
+          ASSERT_EQ(m.m[k], whole[static_cast<size_t>(n)].m[k])
+              << one << " node " << ra->loaded()->nodes[static_cast<size_t>(n)].name << " at " << s.t << ": " << s.what;
+      }
+      EXPECT_EQ(ra->current_clip(), rb->current_clip()) << s.what;
+    }
+    Mat4 unused;
+    EXPECT_FALSE(ra->node_matrix(4, static_cast<int>(ra->loaded()->nodes.size()), unused));
+    EXPECT_FALSE(ra->node_matrix(4, -1, unused));
+  }
 }

@@ -196,7 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Cast{"DiagonalUnnormalised", {0, 1, 0}, {0, 0, 2}, 0, 20, true, 5},
                       Cast{"SideOfCar", {2, 1, 2}, {-1, 0, 0}, 0, 20, true, 4},
                       Cast{"StartInsideWallIgnoresIt", {0, 1, 5.5f}, {0, 0, -1}, 0, 20, false, 0},
-                      Cast{"OverTheWall", {0, 4.5f, 0}, {0, 0, 1}, 0, 20, false, 0}),
+                      Cast{"OverTheWall", {0, 4.5f, 0}, {0, 0, 1}, 0, 20, false, 0},
+                      Cast{"EndsOnTheFace", {0, 1, 0}, {0, 0, 1}, 0, 5, true, 5},
+                      Cast{"StartsOnTheFace", {0, 1, 5}, {0, 0, 1}, 0, 1, true, 0},
+                      Cast{"StartsJustInsideTheFace", {0, 1, 5.0005f}, {0, 0, 1}, 0, 1, true, 0},
+                      Cast{"GrazesTheWallsSide", {5.5f, 1, 0}, {0, 0, 1}, 0.5f, 20, false, 0},
+                      Cast{"FarFromTheOrigin", {0, 1, -9000}, {0, 0, 1}, 0, 9005, true, 9005}),
     [](const ::testing::TestParamInfo<Cast>& i) { return std::string(i.param.name); });
 
 TEST(PhysicsWorld, CastSeesThisFramesMovesAndSkipsBodies) {

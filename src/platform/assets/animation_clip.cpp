@@ -70,36 +70,48 @@ Key4 sample_channel(const AnimationChannel& c, float t) {
   return out;
 }
 
+void apply(const AnimationChannel& c, float seconds, NodePose& p) {
+  Key4 k = sample_channel(c, seconds);
+  switch (c.path) {
+    case ChannelPath::Translation:
+      p.translation = {k.v[0], k.v[1], k.v[2]};
+      break;
+    case ChannelPath::Rotation:
+      p.rotation = to_quat(k);
+      break;
+    case ChannelPath::Scale:
+      p.scale = {k.v[0], k.v[1], k.v[2]};
+      break;
+  }
+}
+
 }  // namespace
 
 void AnimationClip::sample(float seconds, Pose& pose) const {
   for (const AnimationChannel& c : channels) {
     if (c.node < 0 || static_cast<size_t>(c.node) >= pose.size()) continue;
-    Key4 k = sample_channel(c, seconds);
-    NodePose& p = pose[static_cast<size_t>(c.node)];
-    switch (c.path) {
-      case ChannelPath::Translation:
-        p.translation = {k.v[0], k.v[1], k.v[2]};
-        break;
-      case ChannelPath::Rotation:
-        p.rotation = to_quat(k);
-        break;
-      case ChannelPath::Scale:
-        p.scale = {k.v[0], k.v[1], k.v[2]};
-        break;
-    }
+    apply(c, seconds, pose[static_cast<size_t>(c.node)]);
   }
+}
+
+void AnimationClip::sample_node(float seconds, int node, NodePose& p) const {
+  for (const AnimationChannel& c : channels)
+    if (c.node == node) apply(c, seconds, p);
+}
+
+NodePose blend_node(const NodePose& from, const NodePose& to, float w) {
+  w = clamp01(w);
+  NodePose out;
+  out.translation = lerp(from.translation, to.translation, w);
+  out.scale = lerp(from.scale, to.scale, w);
+  out.rotation = slerp(from.rotation, to.rotation, w);
+  return out;
 }
 
 void blend_poses(const Pose& from, const Pose& to, float w, Pose& out) {
   const size_t n = std::min(from.size(), to.size());
   out.resize(n);
-  w = clamp01(w);
-  for (size_t i = 0; i < n; ++i) {
-    out[i].translation = lerp(from[i].translation, to[i].translation, w);
-    out[i].scale = lerp(from[i].scale, to[i].scale, w);
-    out[i].rotation = slerp(from[i].rotation, to[i].rotation, w);
-  }
+  for (size_t i = 0; i < n; ++i) out[i] = blend_node(from[i], to[i], w);
 }
 
 }  // namespace platform

@@ -39,9 +39,12 @@ struct AnimationClip {
   // Writes the animated values at `seconds` (clamped to the keys) into `pose`; nodes the clip
   // does not animate keep what `pose` holds.
   void sample(float seconds, Pose& pose) const;
+  // The same for node `node` only, into its pose `p`.
+  void sample_node(float seconds, int node, NodePose& p) const;
 };
 
 // Per node: translation and scale interpolated, rotation along the shorter arc; w = 0 gives `from`.
 void blend_poses(const Pose& from, const Pose& to, float w, Pose& out);
+NodePose blend_node(const NodePose& from, const NodePose& to, float w);
 
 }  // namespace platform

@@ -23,18 +23,24 @@ void BoneAttachment::Follow() {
   SceneObject* parent = object()->parent();
   auto* body = parent ? parent->get_component_in_parent<SkinnedMeshRenderer>() : nullptr;
   if (!body || !body->enabled()) return;
-  // node_matrices() is cached per game time, so the frame's draw reuses this evaluation.
-  const auto& mats = body->node_matrices(engine().time());
   const auto& model = body->loaded();
-  if (!model || mats.empty()) return;
+  std::string ignored;
+  if (!body->resolve(ignored) || !model) return;
   const int a = model->find_node(bone);
-  if (a < 0) return;
-  const Mat4& ma = mats[static_cast<size_t>(a)];
+  if (a < 0) {
+    body->node_matrices(engine().time());  // the clip is still picked for this time
+    return;
+  }
+  // Only the chains of the bones held are posed here; a frame that draws poses the rest.
+  const double now = engine().time();
+  Mat4 ma;
+  if (!body->node_matrix(now, a, ma)) return;
   Vec3 p;
   Quat q;
   const int b = otherBone.empty() ? -1 : model->find_node(otherBone);
-  if (b >= 0) {
-    p = (ma.translation_part() + mats[static_cast<size_t>(b)].translation_part()) * 0.5f + offset;
+  Mat4 mb;
+  if (b >= 0 && body->node_matrix(now, b, mb)) {
+    p = (ma.translation_part() + mb.translation_part()) * 0.5f + offset;
     q = Quat::euler(rotation);
   } else {
     p = ma.transform_point(offset);

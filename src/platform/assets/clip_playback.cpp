@@ -44,4 +44,14 @@ void ClipPlayback::evaluate(const Model& model, double now, Pose& out) {
   blend_poses(from_, out, static_cast<float>((now - fade_start_) / fade_), out);
 }
 
+NodePose ClipPlayback::evaluate_node(const Model& model, double now, int node) const {
+  const NodePose& rest = model.nodes[static_cast<size_t>(node)].rest;
+  NodePose out = rest;
+  if (current_.clip) current_.clip->sample_node(current_.time_at(now), node, out);
+  if (!is_fading(now)) return out;
+  NodePose from = rest;
+  if (previous_.clip) previous_.clip->sample_node(previous_.time_at(now), node, from);
+  return blend_node(from, out, static_cast<float>((now - fade_start_) / fade_));
+}
+
 }  // namespace platform

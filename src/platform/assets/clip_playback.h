@@ -14,6 +14,8 @@ class ClipPlayback {
   void play(const AnimationClip* clip, bool loop, double now, float fade, float rate = 1);
   // The model's pose at `now` (rest pose under whatever the clips do not animate).
   void evaluate(const Model& model, double now, Pose& out);
+  // The same for one node only.
+  NodePose evaluate_node(const Model& model, double now, int node) const;
 
   const AnimationClip* clip() const { return current_.clip; }
   // Seconds of the current clip played by `now`, counting every loop.

@@ -67,6 +67,8 @@ bool MeshRenderer::resolve(std::string& error) {
   texture_file_.clear();
   mats_.clear();
   last_evaluated_ = -1;
+  shown_ = Shown::None;
+  mats_serial_ = 0;
   playback_ = ClipPlayback{};
   auto fail = [&](std::string why) {
     resolve_error_ = std::move(why);
@@ -99,24 +101,77 @@ bool MeshRenderer::resolve(std::string& error) {
   return true;
 }
 
+void MeshRenderer::advance(double now) {
+  if (now == last_evaluated_ && shown_ != Shown::None) return;
+  last_evaluated_ = now;
+  const Model& m = *loaded_;
+  const Animator* animator = find_animator();
+  if (m.clips.empty() || !animator || !animator->enabled()) {
+    // Not animating: the rest pose, or whatever pose the clips last left.
+    if (shown_ == Shown::None) shown_ = Shown::Rest, ++shown_serial_;
+    return;
+  }
+  choose_clip(animator, now);
+  shown_ = Shown::Animated;
+  shown_time_ = now;
+  ++shown_serial_;
+}
+
 const std::vector<Mat4>& MeshRenderer::node_matrices(double now) {
   std::string ignored;
   if (!resolve(ignored)) {
     mats_.clear();
     return mats_;
   }
-  if (now == last_evaluated_ && !mats_.empty()) return mats_;
-  last_evaluated_ = now;
+  advance(now);
+  if (mats_serial_ == shown_serial_) return mats_;
   const Model& m = *loaded_;
-  const Animator* animator = find_animator();
-  if (m.clips.empty() || !animator || !animator->enabled()) {
-    if (mats_.empty()) m.node_matrices(m.rest_pose(), root_, mats_);
-    return mats_;
+  if (shown_ == Shown::Animated) {
+    playback_.evaluate(m, shown_time_, pose_);
+    m.node_matrices(pose_, root_, mats_);
+  } else {
+    m.node_matrices(m.rest_pose(), root_, mats_);
   }
-  choose_clip(animator, now);
-  playback_.evaluate(m, now, pose_);
-  m.node_matrices(pose_, root_, mats_);
+  mats_serial_ = shown_serial_;
   return mats_;
+}
+
+bool MeshRenderer::node_matrix(double now, int node_index, Mat4& out) {
+  std::string ignored;
+  if (!resolve(ignored)) return false;
+  const Model& m = *loaded_;
+  if (node_index < 0 || static_cast<size_t>(node_index) >= m.nodes.size()) return false;
+  advance(now);
+  auto from_all = [&] {
+    const auto& all = node_matrices(now);
+    if (static_cast<size_t>(node_index) >= all.size()) return false;
+    out = all[static_cast<size_t>(node_index)];
+    return true;
+  };
+  if (mats_serial_ == shown_serial_ || m.rest_matrices().size() != m.nodes.size()) return from_all();
+  // The chain from the nearest ancestor already placed for this pose (or the top) down,
+  // multiplied in the order the whole set is; what is placed stays for the other bones.
+  if (placed_.size() != m.nodes.size()) placed_.assign(m.nodes.size(), Placed{});
+  chain_.clear();
+  for (int n = node_index; n >= 0; n = m.nodes[static_cast<size_t>(n)].parent) {
+    // A malformed hierarchy: the whole set knows how to place it.
+    if (chain_.size() > m.nodes.size() || static_cast<size_t>(n) >= m.nodes.size()) return from_all();
+    if (placed_[static_cast<size_t>(n)].serial == shown_serial_) break;
+    chain_.push_back(n);
+  }
+  for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+    const size_t n = static_cast<size_t>(*it);
+    const NodePose p = shown_ == Shown::Animated ? playback_.evaluate_node(m, shown_time_, *it) : m.nodes[n].rest;
+    const Mat4 local = Mat4::trs(p.translation, p.rotation, p.scale);
+    const int parent = m.nodes[n].parent;
+    placed_[n].global = parent >= 0 ? placed_[static_cast<size_t>(parent)].global * local : local;
+    placed_[n].serial = shown_serial_;
+  }
+  Mat4 g = placed_[static_cast<size_t>(node_index)].global;
+  if (root_ >= 0 && static_cast<size_t>(root_) < m.nodes.size())
+    g = m.rest_matrices()[static_cast<size_t>(root_)].inverse() * g;
+  out = g;
+  return true;
 }
 
 const Animator* MeshRenderer::find_animator() const {

@@ -73,6 +73,10 @@ class MeshRenderer : public Component {
   // Node matrices relative to the object at game time `now`, the animation advanced to it
   // (model space of the root; see Model::node_matrices). Empty when nothing is loaded.
   const std::vector<Mat4>& node_matrices(double now);
+  // One node's matrix of the same set, for whoever needs a few (a held part at a hand): only that
+  // node's chain of ancestors is posed, unless the whole set is already up to date. False when
+  // nothing is loaded or there is no such node.
+  bool node_matrix(double now, int node_index, Mat4& out);
   // Skin joint matrices of node `node_index` after node_matrices(now).
   void joint_matrices(int node_index, std::vector<Mat4>& out) const;
   // The Animator whose flags and states pick the clips: the object's own; a skinned renderer's
@@ -98,8 +102,24 @@ class MeshRenderer : public Component {
   int texture_index_ = -1;
   std::string texture_file_;
   Bounds bounds_;
+  // Picks the clip once per game time and says which pose shows; the matrices follow lazily.
+  void advance(double now);
+  // The pose shown: none yet since the model was resolved, the rest pose, or the clips' pose at
+  // shown_time_ (which an Animator switched off keeps showing).
+  enum class Shown { None, Rest, Animated };
+  Shown shown_ = Shown::None;
+  double shown_time_ = 0;
+  uint64_t shown_serial_ = 0;  // counts changes of what shows
+  uint64_t mats_serial_ = 0;   // what mats_ hold (0: nothing)
   std::vector<Mat4> mats_;
   Pose pose_;
+  std::vector<int> chain_;
+  // Model-space matrices of the nodes node_matrix() placed, each for the pose of its serial.
+  struct Placed {
+    Mat4 global;
+    uint64_t serial = 0;
+  };
+  std::vector<Placed> placed_;
   double last_evaluated_ = -1;
 };
 

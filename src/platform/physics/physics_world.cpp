@@ -403,11 +403,24 @@ bool PhysicsWorld::box_cast(Vec3 centre, Vec3 half, Vec3 delta, SweepHit* hit) {
   float best = 2;
   Vec3 best_normal{};
   BoxCollider* best_collider = nullptr;
+  // The box the centre's path spans, widened by far more than the slab test's rounding: a solid
+  // that this box does not reach cannot be entered, so most solids cost a few comparisons.
+  const Vec3 end = centre + delta;
+  const Vec3 path_min{std::min(centre.x, end.x), std::min(centre.y, end.y), std::min(centre.z, end.z)};
+  const Vec3 path_max{std::max(centre.x, end.x), std::max(centre.y, end.y), std::max(centre.z, end.z)};
+  auto margin = [](float a, float b) { return 1e-3f + 1e-5f * (std::fabs(a) + std::fabs(b)); };
+  const Vec3 lo =
+      path_min - Vec3{margin(path_min.x, delta.x), margin(path_min.y, delta.y), margin(path_min.z, delta.z)};
+  const Vec3 hi =
+      path_max + Vec3{margin(path_max.x, delta.x), margin(path_max.y, delta.y), margin(path_max.z, delta.z)};
   for (int index : solids_) {
     const Proxy& p = proxies_[static_cast<size_t>(index)];
-    if (!Object::is_alive_id(p.id)) continue;
     // The moving box meets the solid where its centre meets the solid grown by its half size.
     Bounds grown{p.bounds.min - half, p.bounds.max + half};
+    if (grown.min.x > hi.x || grown.max.x < lo.x || grown.min.y > hi.y || grown.max.y < lo.y || grown.min.z > hi.z ||
+        grown.max.z < lo.z)
+      continue;
+    if (!Object::is_alive_id(p.id)) continue;
     float t;
     Vec3 n;
     if (enter_fraction(centre, delta, grown, t, n) && t < best) {
