@@ -479,6 +479,41 @@ TEST_F(MoreAppsTest, OversizedIconIsNotKept) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(std::filesystem::exists(icon_path(i)));
 }
 
+// Icons just under the size an icon may take, more of them than the cache may hold together: the
+// cache stays within its bound whatever is shown, says so for each icon it does not keep, and
+// the next start on a short descriptor leaves only that descriptor's icons.
+TEST_F(MoreAppsTest, IconCacheStaysWithinItsBytesAndTheNextStartKeepsOnlyWhatItNames) {
+  constexpr int kApps = 24;  // 24 x (2 MB - 1) is past the 32 MB all icons may take
+  std::vector<App> apps;
+  for (int i = 0; i < kApps; ++i) {
+    apps.push_back({"App " + std::to_string(i), "com.example.app" + std::to_string(i)});
+    server.serve("/icons/" + std::to_string(i) + ".png", std::string(MoreAppsHandler::kMaxIconBytes - 1, 'p'),
+                 "image/png");
+  }
+  serve_apps(apps, 1);
+  MoreAppsHandler* h = start_run();
+  auto cache_bytes = [&] {
+    uintmax_t total = 0;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir))
+      if (entry.path().filename().string().rfind(MoreAppsHandler::kIconFilePrefix, 0) == 0) {
+        total += entry.file_size();
+        ++files;
+      }
+    return std::make_pair(total, files);
+  };
+  for (int i = 0; i < kApps; ++i) {
+    cycle(h);
+    EXPECT_LE(cache_bytes().first, MoreAppsHandler::kMaxIconCacheBytes) << "after cycle " << i;
+  }
+  EXPECT_GE(server.targets_starting("/icons/").size(), static_cast<size_t>(kApps) / 2) << "too few icons shown";
+  EXPECT_FALSE(lines_starting("AppShelf: icon ").empty()) << "an icon that would pass the bound is not kept silently";
+
+  serve_apps({apps[0], apps[1], apps[2]}, 2);
+  start_run();
+  EXPECT_LE(cache_bytes().second, 3u);
+}
+
 TEST(ParseItem, MissingOrNonTextMembersReadAsEmpty) {
   const auto desc =
       MoreAppsHandler::parseResponse(R"({"AppsList-Android": [{"AppTitle": "Tyre Town", "Id": 42, "Extra": true}]})");
