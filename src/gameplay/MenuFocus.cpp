@@ -9,6 +9,7 @@
 #include "platform/standins/ad_mediation.h"
 #include "platform/standins/native_popup.h"
 #include "platform/ui/ui_tree.h"
+#include "presentation/TimelineManager.h"
 
 void MenuFocus::reflect(platform::TypeBuilder<MenuFocus>&) {}
 TORVANE_REGISTER(MenuFocus)
@@ -71,7 +72,7 @@ bool MenuFocus::level_running() const {
   return !(gm->ToolsPanel && gm->ToolsPanel->active_in_hierarchy());
 }
 
-// Enter or the south button stands in for a finger on the zone's button.
+// Enter or the south button stands in for a finger on the zone's button (or the cutscene's skip).
 void MenuFocus::work_zone_button(bool down, bool up) {
   GameManager* gm = GameManager::instance;
   if (up && holding_) {
@@ -88,6 +89,10 @@ void MenuFocus::work_zone_button(bool down, bool up) {
   for (const auto& ref : {gm->actionbtn, gm->clientInteraction_btn, gm->toolsbtn})
     if (ref && ref->active_in_hierarchy())
       if (auto* b = ref->get_component<platform::Button>(); b && b->click()) return;
+  // A cutscene or a dialogue leaves the mechanic nothing to walk to: the press skips it, as the
+  // skip button on screen would.
+  if (TimelineManager* tm = TimelineManager::Instance())
+    if (platform::Button* skip = tm->SkipButton.get(); skip && skip->object()->active_in_hierarchy()) skip->click();
 }
 
 void MenuFocus::update() {
