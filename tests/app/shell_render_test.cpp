@@ -141,6 +141,45 @@ TEST_F(RenderedModels, ALitTexturedCrateCastsItsShadowUpToTheContact) {
   EXPECT_LT(hi - lo, 16) << "the lit floor is striped or speckled";
 }
 
+// The player stands at the origin of a wide floor, seen from about the gameplay camera's
+// distance; the light falls towards the camera. A 4 cm pole beside him and a long low wall behind,
+// whose shadow runs from the fine map around the player out into the one over the view.
+const char* kPlayerShadowScene = R"(
+  {"name": "View", "position": [0, 3, -5], "rotation": [25, 0, 0],
+   "components": [{"type": "Camera", "fieldOfView": 60, "background": [0.2, 0.22, 0.25, 1]}]},
+  {"name": "Sun", "rotation": [60, 180, 0], "components": [{"type": "Light", "intensity": 1}]},
+  {"name": "Floor", "position": [0, -0.05, 10], "components": [{"type": "MeshPrimitive", "size": [40, 0.1, 40],
+    "color": [0.7, 0.7, 0.7, 1]}]},
+  {"name": "Player", "tag": "Player"},
+  {"name": "Pole", "position": [0.6, 0.6, 0], "components": [{"type": "MeshPrimitive", "size": [0.04, 1.2, 0.04],
+    "color": [0.7, 0.7, 0.7, 1]}]},
+  {"name": "Wall", "position": [0, 0.25, 1], "components": [{"type": "MeshPrimitive", "size": [16, 0.5, 0.1],
+    "color": [0.7, 0.7, 0.7, 1]}]})";
+
+TEST_F(RenderedModels, ShadowsByThePlayerAreFineAndEvenAcrossTheMaps) {
+  load(kPlayerShadowScene);
+  ASSERT_TRUE(engine->load_errors().empty()) << engine->load_errors().front();
+  frames(6);
+  capture();
+  const int lit = at_world({-0.6f, 0, -1}).luma();
+  // The pole's shadow, a strip 4 cm wide: in the fine texels near the player it is as dark as the
+  // wall's wide shadow, not smeared into a grey line.
+  const int wall_shadow = at_world({0, 0, 0.8f}).luma();
+  const int pole_shadow = at_world({0.6f, 0, -0.35f}).luma();
+  EXPECT_LT(wall_shadow * 10, lit * 7) << "wall " << wall_shadow << " lit " << lit;
+  EXPECT_LT(pole_shadow, wall_shadow + 12) << "pole " << pole_shadow << " wall " << wall_shadow;
+  // Out from the player past the fine map's rim, the lit floor and the wall's shadow each keep
+  // one tone: no seam or ring where one map hands over to the other.
+  for (float z : {-1.0f, 0.8f}) {
+    int lo = 255, hi = 0;
+    for (float x = -4.75f; x <= 4.75f; x += 0.25f) {
+      const int l = at_world({x, 0, z}).luma();
+      lo = std::min(lo, l), hi = std::max(hi, l);
+    }
+    EXPECT_LT(hi - lo, 16) << "along z = " << z << " the floor goes from " << lo << " to " << hi;
+  }
+}
+
 TEST_F(RenderedModels, ASkinnedModelPlaysItsClip) {
   // The Bend clip swings the Tip corner from (0, 2, 0) to (1, 1, 0) over one second. The triangle
   // faces glTF's front, +z, so the camera looks at it from there.

@@ -5,10 +5,10 @@
 // outwards, which reads clockwise on screen in a left-handed space: hence glFrontFace(GL_CW).
 // Models come in converted to the same axes and winding (platform/assets/model.h).
 //
-// One frame: fit the shadow map to the view; gather every model primitive and mesh primitive
-// (culled against the view, and separately against the shadow box for casting); draw casters
-// into the shadow map; opaque and cut-out surfaces front to back; glows and blended surfaces back
-// to front; copy the depth; particles; resolve into the window.
+// One frame: fit the shadow maps (around the player, over the view); gather every model primitive
+// and mesh primitive (culled against the view, and separately against the shadow boxes for
+// casting); draw casters into the shadow maps; opaque and cut-out surfaces front to back; glows and blended surfaces
+// back to front; copy the depth; particles; resolve into the window.
 #include "app/render/scene_renderer.h"
 
 #include <algorithm>
@@ -134,7 +134,8 @@ struct SurfaceDraw {
   float cutoff = 0.5f;
   GLuint textures[5] = {0, 0, 0, 0, 0};  // base, normal, metal-rough, occlusion, emissive
   int joints = -1;                       // into Frame::joint_sets
-  bool in_view = true, casts = true, blended = false, additive = false, double_sided = false;
+  unsigned casts = 0;                    // bits of the shadow maps it is drawn into this frame
+  bool in_view = true, blended = false, additive = false, double_sided = false;
   float depth = 0;  // view-space z of the bounds' centre
   int triangles = 0;
 };
@@ -152,6 +153,8 @@ struct SceneRenderer::Frame {
   Vec3 sky{}, ground{}, fog_color{};
   float fog = 0.01f, exposure = 1;
   bool shadows = true;
+  unsigned refresh = 0;  // bits of the shadow maps redrawn this frame (1 near, 2 far)
+  uint64_t camera_id = 0;
   Vec3 shadow_rx{}, shadow_uy{}, shadow_f{};
   std::vector<SurfaceDraw> draws;
   std::vector<std::vector<Mat4>> joint_sets;
@@ -280,7 +283,7 @@ namespace {
 // Metres: pieces smaller than this across (as a bounding radius) cast no shadow.
 constexpr float kSmallestCaster = 0.08f;
 
-// Whether a sphere can throw a shadow into the fitted box (light space, the box's extent plus
+// Whether a sphere can throw a shadow into a fitted box (light space, the box's extent plus
 // the reach towards the light).
 bool in_shadow_box(const ShadowMap& sm, Vec3 rx, Vec3 uy, Vec3 f, Vec3 centre, float radius) {
   const Vec3 d = centre - sm.center();
@@ -290,6 +293,15 @@ bool in_shadow_box(const ShadowMap& sm, Vec3 rx, Vec3 uy, Vec3 f, Vec3 centre, f
 }
 
 }  // namespace
+
+// The shadow maps redrawn this frame whose boxes a sphere can throw a shadow into.
+unsigned SceneRenderer::cast_mask(const Frame& f, Vec3 centre, float radius) const {
+  unsigned mask = 0;
+  for (int k = 0; k < 2; ++k)
+    if ((f.refresh & (1u << k)) && in_shadow_box(shadows_[k], f.shadow_rx, f.shadow_uy, f.shadow_f, centre, radius))
+      mask |= 1u << k;
+  return mask;
+}
 
 void SceneRenderer::collect_primitives(platform::Engine& engine, Frame& f) {
   const float t = static_cast<float>(engine.unscaled_time());
@@ -311,8 +323,7 @@ void SceneRenderer::collect_primitives(platform::Engine& engine, Frame& f) {
     const float radius = 0.5f * s.length();
     SurfaceDraw d;
     d.in_view = f.visible(pos, radius, d.depth);
-    d.casts = !mp->glow && mp->color.a > 0.99f && f.shadows &&
-              in_shadow_box(shadow_, f.shadow_rx, f.shadow_uy, f.shadow_f, pos, radius);
+    d.casts = !mp->glow && mp->color.a > 0.99f && f.shadows ? cast_mask(f, pos, radius) : 0u;
     if (!d.in_view && !d.casts) {
       ++stats_.culled;
       continue;
@@ -360,8 +371,7 @@ void SceneRenderer::collect_models(platform::Engine& engine, Frame& f) {
     const float radius = 0.5f * b.size().length() * max_scale(obj) * (animated ? 1.5f : 1.0f);
     float depth = 0;
     const bool in_view = f.visible(centre, radius, depth);
-    const bool casts =
-        mr->castShadows && f.shadows && in_shadow_box(shadow_, f.shadow_rx, f.shadow_uy, f.shadow_f, centre, radius);
+    const unsigned casts = mr->castShadows && f.shadows ? cast_mask(f, centre, radius) : 0u;
     if (!in_view && !casts) {
       ++stats_.culled;
       continue;
@@ -414,7 +424,7 @@ void SceneRenderer::collect_models(platform::Engine& engine, Frame& f) {
           float piece_depth = depth;
           d.in_view = in_view && f.visible(c, r, piece_depth);
           d.depth = piece_depth;
-          d.casts = casts && r > kSmallestCaster && in_shadow_box(shadow_, f.shadow_rx, f.shadow_uy, f.shadow_f, c, r);
+          d.casts = casts && r > kSmallestCaster ? casts & cast_mask(f, c, r) : 0u;
           if (!d.in_view && !d.casts) {
             ++stats_.culled;
             continue;
@@ -457,7 +467,7 @@ void SceneRenderer::collect_models(platform::Engine& engine, Frame& f) {
         if (mat.alpha_mode == platform::AlphaMode::Mask) d.features |= kAlphaMask;
         if (mat.alpha_mode == platform::AlphaMode::Blend) {
           d.blended = true;
-          d.casts = false;
+          d.casts = 0;
         }
         if (f.shadows) d.features |= kShadowed;
         f.draws.push_back(d);
@@ -468,13 +478,14 @@ void SceneRenderer::collect_models(platform::Engine& engine, Frame& f) {
 
 // [SECTION] Drawing ---------------------------------------------------------------------------
 
-void SceneRenderer::draw_shadows(Frame& f) {
-  shadow_.begin();
+void SceneRenderer::draw_shadows(Frame& f, int map) {
+  ShadowMap& shadow = shadows_[map];
+  shadow.begin();
   std::string error;
   GLuint bound = 0;
   const DepthProgram* current = nullptr;
   for (const SurfaceDraw& d : f.draws) {
-    if (!d.casts || d.blended) continue;
+    if (!(d.casts & (1u << map)) || d.blended) continue;
     const DepthProgram* p = shaders_.depth(d.features, error);
     if (!p) {
       note_error(error);
@@ -483,7 +494,7 @@ void SceneRenderer::draw_shadows(Frame& f) {
     if (p != current) {
       current = p;
       glUseProgram(p->id);
-      glUniformMatrix4fv(p->view_proj, 1, GL_FALSE, shadow_.view_proj().m);
+      glUniformMatrix4fv(p->view_proj, 1, GL_FALSE, shadow.view_proj().m);
     }
     glUniformMatrix4fv(p->model, 1, GL_FALSE, d.model.m);
     if (d.joints >= 0 && p->joints >= 0) {
@@ -505,7 +516,7 @@ void SceneRenderer::draw_shadows(Frame& f) {
     ++stats_.draw_calls;
     ++stats_.shadow_casters;
   }
-  shadow_.end();
+  shadow.end();
 }
 
 void SceneRenderer::draw_surfaces(Frame& f, bool blended) {
@@ -527,7 +538,15 @@ void SceneRenderer::draw_surfaces(Frame& f, bool blended) {
       glUseProgram(p->id);
       if (f.programs_set_up.insert(p->id).second) {
         glUniformMatrix4fv(p->view_proj, 1, GL_FALSE, f.view_proj.m);
-        glUniformMatrix4fv(p->shadow_matrix, 1, GL_FALSE, shadow_.lookup().m);
+        // Without a player the near map is not fitted: a matrix of zeros puts every point on
+        // its rim, so the receivers read the far map.
+        static const Mat4 kNowhere = [] {
+          Mat4 m;
+          std::fill(std::begin(m.m), std::end(m.m), 0.0f);
+          return m;
+        }();
+        glUniformMatrix4fv(p->shadow_matrix, 1, GL_FALSE, near_used_ ? shadows_[0].lookup().m : kNowhere.m);
+        glUniformMatrix4fv(p->shadow_matrix_far, 1, GL_FALSE, shadows_[1].lookup().m);
         glUniform3f(p->light_dir, f.light_dir.x, f.light_dir.y, f.light_dir.z);
         glUniform3f(p->light_color, f.light_color.x, f.light_color.y, f.light_color.z);
         glUniform3f(p->sky, f.sky.x, f.sky.y, f.sky.z);
@@ -536,9 +555,9 @@ void SceneRenderer::draw_surfaces(Frame& f, bool blended) {
         glUniform1f(p->fog, f.fog);
         glUniform3f(p->fog_color, f.fog_color.x, f.fog_color.y, f.fog_color.z);
         glUniform1f(p->exposure, f.exposure);
-        const float texel = 1.0f / static_cast<float>(std::max(shadow_.size(), 1));
-        glUniform2f(p->shadow_texel, texel, texel);
-        glUniform1f(p->normal_bias, shadow_.texel_world() * 1.5f);
+        glUniform2f(p->shadow_texel, 1.0f / static_cast<float>(std::max(shadows_[0].size(), 1)),
+                    1.0f / static_cast<float>(std::max(shadows_[1].size(), 1)));
+        glUniform2f(p->normal_bias, shadows_[0].texel_world() * 1.5f, shadows_[1].texel_world() * 1.5f);
       }
     }
     if (blended) {
@@ -655,6 +674,66 @@ void SceneRenderer::draw_particles(platform::Engine& engine, Frame& f) {
 
 // [SECTION] Frame ------------------------------------------------------------------------------
 
+// Which shadow maps this frame redraws, and where their boxes go. The near map covers a sphere
+// around the player in fine texels, so the mechanic and what he works on get crisp, stable
+// shadows at the gameplay camera's distance; the far map covers the view out to the shadow
+// distance. A software rasterizer redraws the near map every other frame and the far one every
+// fourth, on frames of their own: what casts moves little in a thirtieth of a second, and the
+// receivers always read a map with the matrix it was drawn with.
+void SceneRenderer::fit_shadows(platform::Engine& engine, Frame& f, float aspect) {
+  const auto& settings = engine.service<platform::Settings>();
+  std::string error;
+  const int size = std::clamp(settings.get_int("shell.shadow_map_size", 1024), 128, 4096);
+  for (ShadowMap& map : shadows_)
+    if (!map.ensure(size, error)) {
+      note_error(error);
+      f.shadows = false;
+      for (bool& fresh : shadow_fresh_) fresh = false;
+      return;
+    }
+  const int interval = std::max(1, settings.get_int("shell.shadow_interval", software_ ? 2 : 1));
+  const int far_interval = std::max(1, settings.get_int("shell.shadow_far_interval", software_ ? 2 * interval : 1));
+  // A cut to another camera (cutscenes, close-ups) redraws both at once.
+  const uint64_t camera_id = f.camera_id;
+  if (camera_id != shadow_camera_) shadow_fresh_[0] = shadow_fresh_[1] = false;
+  shadow_camera_ = camera_id;
+  const int intervals[2] = {interval, far_interval};
+  for (int k = 0; k < 2; ++k) {
+    if (shadow_fresh_[k] && ++shadow_age_[k] < intervals[k]) continue;
+    shadow_age_[k] = 0;
+    shadow_fresh_[k] = true;
+    f.refresh |= 1u << k;
+  }
+  // Staggered, so a frame redraws one map at most when they are not redrawn every frame.
+  if (f.refresh == 3u && interval > 1) shadow_age_[1] = -1;
+
+  const Vec3 light = f.light_dir;
+  if (f.refresh & 2u) {
+    const float distance = std::min(f.far_clip, static_cast<float>(settings.get_double("shell.shadow_distance", 20)));
+    shadows_[1].fit(f.eye, f.cam.right, f.cam.up, f.cam.forward, f.fov, aspect, f.near_clip, distance, light);
+  }
+  if (f.refresh & 1u) {
+    const float radius = static_cast<float>(settings.get_double("shell.shadow_near_radius", 5));
+    const platform::SceneObject* player = radius > 0 ? engine.find_with_tag("Player") : nullptr;
+    near_used_ = player && player->active_in_hierarchy();
+    if (near_used_) {
+      // Centred a little towards the camera from the player's middle, so the floor between them,
+      // large on screen, is in the fine texels too.
+      const Vec3 middle = player->position() + Vec3{0, 0.8f, 0};
+      Vec3 towards = f.eye - middle;
+      towards.y = 0;
+      const float reach = std::min(towards.length(), radius) * 0.3f;
+      shadows_[0].fit_sphere(middle + (towards.length() > 1e-3f ? towards.normalized() * reach : Vec3{}), radius,
+                             light);
+    }
+    if (!near_used_) f.refresh &= ~1u;
+  }
+  f.shadow_f = shadows_[1].light_dir();
+  const Vec3 helper = std::fabs(f.shadow_f.y) > 0.95f ? Vec3::forward() : Vec3::up();
+  f.shadow_rx = platform::cross(helper, f.shadow_f).normalized();
+  f.shadow_uy = platform::cross(f.shadow_f, f.shadow_rx);
+}
+
 void SceneRenderer::render(platform::Engine& engine, int width, int height, GLuint window_fbo) {
   stats_ = {};
   ++frames_;
@@ -690,6 +769,7 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   f.now = engine.time();
   const platform::SceneObject& cam_obj = *camera->object();
   f.eye = cam_obj.position();
+  f.camera_id = camera->id();
   f.cam = basis_of(cam_obj.rotation());
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   f.near_clip = std::max(camera->nearClip, 0.01f);
@@ -719,33 +799,8 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   f.fog = static_cast<float>(settings.get_double("shell.fog_density", 0.01));
   f.exposure = static_cast<float>(settings.get_double("shell.exposure", 0.85));
   f.shadows = settings.get_bool("shell.shadows", true);
-  if (f.shadows && !shadow_.ensure(std::clamp(settings.get_int("shell.shadow_map_size", 1024), 128, 4096), error)) {
-    note_error(error);
-    f.shadows = false;
-  }
-  // A software rasterizer redraws the shadow map every other frame: what casts moves little in
-  // a thirtieth of a second, and the receivers always read the map with the matrix it was drawn with.
-  const int interval = std::max(1, settings.get_int("shell.shadow_interval", software_ ? 2 : 1));
-  // A cut to another camera (cutscenes, close-ups) redraws it at once.
-  const uint64_t camera_id = camera->id();
-  if (camera_id != shadow_camera_) shadow_fresh_ = false;
-  shadow_camera_ = camera_id;
-  const bool refresh_shadows = f.shadows && (!shadow_fresh_ || ++shadow_age_ >= interval);
-  if (refresh_shadows) {
-    shadow_age_ = 0;
-    shadow_fresh_ = true;
-  }
-  if (!f.shadows) shadow_fresh_ = false;
-  if (refresh_shadows) {
-    const float distance = std::min(f.far_clip, static_cast<float>(settings.get_double("shell.shadow_distance", 20)));
-    shadow_.fit(f.eye, f.cam.right, f.cam.up, f.cam.forward, f.fov, aspect, f.near_clip, distance, f.light_dir);
-  }
-  if (f.shadows) {
-    f.shadow_f = shadow_.light_dir();
-    const Vec3 helper = std::fabs(f.shadow_f.y) > 0.95f ? Vec3::forward() : Vec3::up();
-    f.shadow_rx = platform::cross(helper, f.shadow_f).normalized();
-    f.shadow_uy = platform::cross(f.shadow_f, f.shadow_rx);
-  }
+  if (f.shadows) fit_shadows(engine, f, aspect);
+  if (!f.shadows) shadow_fresh_[0] = shadow_fresh_[1] = false;
 
   static PhaseTimer timer(std::getenv("TORVANE_RENDER_TIMING") != nullptr);
   auto tick = [&](const char* phase) { timer.mark(phase, stats_); };
@@ -767,13 +822,16 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   glVertexAttrib4f(kAttrWeights, 1, 0, 0, 0);
 
   tick("collect");
-  if (refresh_shadows) {
-    draw_shadows(f);
+  if (f.refresh) {
+    for (int k = 0; k < 2; ++k)
+      if (f.refresh & (1u << k)) draw_shadows(f, k);
     tick("shadows");
     target_.bind();
   }
   glActiveTexture(GL_TEXTURE0 + kUnitShadow);
-  glBindTexture(GL_TEXTURE_2D, f.shadows ? shadow_.texture() : 0);
+  glBindTexture(GL_TEXTURE_2D, f.shadows ? shadows_[0].texture() : 0);
+  glActiveTexture(GL_TEXTURE0 + kUnitShadowFar);
+  glBindTexture(GL_TEXTURE_2D, f.shadows ? shadows_[1].texture() : 0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glCullFace(GL_BACK);
@@ -794,8 +852,10 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
-  glActiveTexture(GL_TEXTURE0 + kUnitShadow);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  for (GLint unit : {kUnitShadow, kUnitShadowFar}) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   glActiveTexture(GL_TEXTURE0);
   glUseProgram(0);
   target_.finish();

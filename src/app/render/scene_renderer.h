@@ -7,9 +7,12 @@
 //
 // Settings (read every frame): "shell.msaa" samples (4, or 0 on a software rasterizer, which
 // shades every sample; 0 or 1 is off), "shell.shadows" (true),
-// "shell.shadow_map_size" texels (1024), "shell.shadow_interval" frames between shadow map
-// redraws (1, or 2 on a software rasterizer), "shell.shadow_distance" metres of view that get
-// shadows (20), "shell.fog_density" per metre (0.01), "shell.exposure" (0.85), "shell.soft_particles" (true, or
+// "shell.shadow_map_size" texels of each shadow map (1024), "shell.shadow_interval" frames between
+// redraws of the near map (1, or 2 on a software rasterizer), "shell.shadow_far_interval" of the
+// far map (1, or twice the near one on a software rasterizer), "shell.shadow_distance" metres of
+// view that get shadows (20), "shell.shadow_near_radius" metres around the player (the first
+// active object tagged "Player") that the near map covers in finer texels (5; 0: one map only),
+// "shell.fog_density" per metre (0.01), "shell.exposure" (0.85), "shell.soft_particles" (true, or
 // false on a software rasterizer without multisampling).
 #pragma once
 #include <map>
@@ -69,16 +72,20 @@ class SceneRenderer {
   };
   GpuMesh upload(const MeshData& data);
   const GpuMesh& mesh_for(Shape shape, float capsule_height);
+  unsigned cast_mask(const Frame& f, platform::Vec3 centre, float radius) const;
   void collect_primitives(platform::Engine& engine, Frame& f);
   void collect_models(platform::Engine& engine, Frame& f);
-  void draw_shadows(Frame& f);
+  void fit_shadows(platform::Engine& engine, Frame& f, float aspect);
+  void draw_shadows(Frame& f, int map);
   void draw_surfaces(Frame& f, bool blended);
   void draw_particles(platform::Engine& engine, Frame& f);
   void note_error(const std::string& e);
 
   ShaderLibrary shaders_;
   GpuModels models_;
-  ShadowMap shadow_;
+  // Two shadow maps: 0 in fine texels around the player, 1 over the view out to the shadow
+  // distance for everything else (and the whole view when there is no player).
+  ShadowMap shadows_[2];
   FrameTarget target_;
   std::map<Shape, GpuMesh> meshes_;
   std::map<int, GpuMesh> capsules_;  // by height over diameter, in quarters
@@ -88,10 +95,11 @@ class SceneRenderer {
   std::string last_error_;
   uint64_t frames_ = 0;
   bool error_logged_ = false;
-  bool software_ = false;       // a software rasterizer: anti-aliasing off unless asked for
-  bool shadow_fresh_ = false;   // the map holds a frame's casters
-  int shadow_age_ = 0;          // frames since it was drawn
-  uint64_t shadow_camera_ = 0;  // the camera it was fitted for
+  bool software_ = false;                  // a software rasterizer: anti-aliasing off unless asked for
+  bool shadow_fresh_[2] = {false, false};  // the map holds a frame's casters
+  int shadow_age_[2] = {0, 1};             // frames since it was drawn (the far map staggered)
+  bool near_used_ = false;                 // the near map was fitted around a player
+  uint64_t shadow_camera_ = 0;             // the camera they were fitted for
   bool soft_particles_ = true;
 };
 

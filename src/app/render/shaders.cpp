@@ -22,8 +22,10 @@ layout(location = 6) in vec4 a_weights;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform mat3 u_normal_matrix;
-uniform mat4 u_shadow_matrix;  // world to the shadow map's [0, 1] cube
-uniform float u_normal_bias;   // metres along the normal, against shadow acne
+// World to each shadow map's [0, 1] cube: the fine one around the player, the one over the view.
+uniform mat4 u_shadow_matrix;
+uniform mat4 u_shadow_matrix_far;
+uniform vec2 u_normal_bias;  // metres along the normal, against shadow acne: near map, far map
 #ifdef SKINNED
 uniform mat4 u_joints[MAX_JOINTS];
 #endif
@@ -36,6 +38,7 @@ out vec4 v_tangent;
 #endif
 #ifdef SHADOWED
 out vec3 v_shadow;
+out vec3 v_shadow_far;
 #endif
 void main() {
   vec4 pos = vec4(a_position, 1.0);
@@ -61,7 +64,8 @@ void main() {
   v_uv = a_uv;
   v_color = a_color;
 #ifdef SHADOWED
-  v_shadow = (u_shadow_matrix * vec4(world.xyz + v_normal * u_normal_bias, 1.0)).xyz;
+  v_shadow = (u_shadow_matrix * vec4(world.xyz + v_normal * u_normal_bias.x, 1.0)).xyz;
+  v_shadow_far = (u_shadow_matrix_far * vec4(world.xyz + v_normal * u_normal_bias.y, 1.0)).xyz;
 #endif
   gl_Position = u_view_proj * world;
 }
@@ -79,8 +83,10 @@ in vec4 v_tangent;
 #endif
 #ifdef SHADOWED
 in vec3 v_shadow;
+in vec3 v_shadow_far;
 uniform sampler2DShadow u_shadow_map;
-uniform vec2 u_shadow_texel;
+uniform sampler2DShadow u_shadow_map_far;
+uniform vec2 u_shadow_texel;  // one texel of the near map, of the far map
 #endif
 uniform sampler2D u_base_tex;
 uniform sampler2D u_normal_tex;
@@ -107,15 +113,27 @@ const float PI = 3.14159265;
 // Four lookups three quarters of a texel off the point, each a comparison's bilinear 2 x 2
 // percentage-closer filter: together a tent over about three texels, so an edge fades across
 // them instead of stepping at each texel of the map.
+float filtered(sampler2DShadow map, vec3 s, float texel) {
+  float o = texel * 0.75;
+  float lit = texture(map, vec3(s.xy + vec2(-o, -o), s.z));
+  lit += texture(map, vec3(s.xy + vec2(o, -o), s.z));
+  lit += texture(map, vec3(s.xy + vec2(-o, o), s.z));
+  lit += texture(map, vec3(s.xy + vec2(o, o), s.z));
+  return lit * 0.25;
+}
+
+// The near map where the point is well inside it; the far one outside it; across the near map's
+// rim the two are mixed, so the change of texel size leaves no seam or ring on the floor.
 float shadow_factor() {
   vec3 s = v_shadow;
-  if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-  vec2 o = u_shadow_texel * 0.75;
-  float lit = texture(u_shadow_map, vec3(s.xy + vec2(-o.x, -o.y), s.z));
-  lit += texture(u_shadow_map, vec3(s.xy + vec2(o.x, -o.y), s.z));
-  lit += texture(u_shadow_map, vec3(s.xy + vec2(-o.x, o.y), s.z));
-  lit += texture(u_shadow_map, vec3(s.xy + vec2(o.x, o.y), s.z));
-  return lit * 0.25;
+  vec2 rim = min(s.xy, 1.0 - s.xy);
+  float inside = s.z < 1.0 ? clamp(min(rim.x, rim.y) / 0.1, 0.0, 1.0) : 0.0;
+  float near_lit = inside > 0.0 ? filtered(u_shadow_map, s, u_shadow_texel.x) : 1.0;
+  if (inside >= 1.0) return near_lit;
+  vec3 t = v_shadow_far;
+  float far_lit = 1.0;
+  if (t.x > 0.0 && t.x < 1.0 && t.y > 0.0 && t.y < 1.0 && t.z < 1.0) far_lit = filtered(u_shadow_map_far, t, u_shadow_texel.y);
+  return mix(far_lit, near_lit, inside);
 }
 #endif
 
@@ -338,7 +356,8 @@ const SurfaceProgram* ShaderLibrary::surface(unsigned features, std::string& err
   }
   auto u = [&](const char* n) { return glGetUniformLocation(p.id, n); };
   p.model = u("u_model"), p.view_proj = u("u_view_proj"), p.normal_matrix = u("u_normal_matrix");
-  p.shadow_matrix = u("u_shadow_matrix"), p.joints = u("u_joints"), p.base_color = u("u_base_color");
+  p.shadow_matrix = u("u_shadow_matrix"), p.shadow_matrix_far = u("u_shadow_matrix_far"), p.joints = u("u_joints"),
+  p.base_color = u("u_base_color");
   p.material = u("u_material"), p.emissive = u("u_emissive"), p.alpha_cutoff = u("u_alpha_cutoff");
   p.light_dir = u("u_light_dir"), p.light_color = u("u_light_color"), p.sky = u("u_sky"), p.ground = u("u_ground");
   p.eye = u("u_eye"), p.fog = u("u_fog"), p.fog_color = u("u_fog_color"), p.exposure = u("u_exposure");
@@ -348,7 +367,8 @@ const SurfaceProgram* ShaderLibrary::surface(unsigned features, std::string& err
                     {"u_mr_tex", kUnitMetalRough},
                     {"u_occlusion_tex", kUnitOcclusion},
                     {"u_emissive_tex", kUnitEmissive},
-                    {"u_shadow_map", kUnitShadow}});
+                    {"u_shadow_map", kUnitShadow},
+                    {"u_shadow_map_far", kUnitShadowFar}});
   return &(surfaces_[features] = p);
 }
 

@@ -30,6 +30,7 @@ enum TextureUnit : GLint {
   kUnitEmissive = 4,
   kUnitShadow = 5,
   kUnitSceneDepth = 6,
+  kUnitShadowFar = 7,
 };
 
 // Joints a skinned draw may use: the uniform budget GLES 3.0 guarantees a vertex shader (256
@@ -50,7 +51,7 @@ enum Feature : unsigned {
 
 struct SurfaceProgram {
   GLuint id = 0;
-  GLint model = -1, view_proj = -1, normal_matrix = -1, shadow_matrix = -1, joints = -1;
+  GLint model = -1, view_proj = -1, normal_matrix = -1, shadow_matrix = -1, shadow_matrix_far = -1, joints = -1;
   GLint base_color = -1, material = -1, emissive = -1, alpha_cutoff = -1;
   GLint light_dir = -1, light_color = -1, sky = -1, ground = -1, eye = -1, fog = -1, fog_color = -1, exposure = -1,
         shadow_texel = -1, normal_bias = -1;

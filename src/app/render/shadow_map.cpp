@@ -51,15 +51,24 @@ bool ShadowMap::ensure(int size, std::string& error) {
   return true;
 }
 
+namespace {
+struct LightAxes {
+  Vec3 rx, uy, f;
+};
+// Light axes (rows of the view rotation), left-handed like the camera's.
+LightAxes light_axes(Vec3 light_dir) {
+  const Vec3 f = light_dir;
+  const Vec3 helper = std::fabs(f.y) > 0.95f ? Vec3::forward() : Vec3::up();
+  const Vec3 rx = platform::cross(helper, f).normalized();
+  return {rx, platform::cross(f, rx), f};
+}
+}  // namespace
+
 void ShadowMap::fit(Vec3 eye, Vec3 right, Vec3 up, Vec3 forward, float fov_y_deg, float aspect, float near_clip,
                     float distance, Vec3 light_dir) {
   light_dir_ = light_dir.normalized();
   if (light_dir_.length() < 0.5f) light_dir_ = {0, -1, 0};
-  // Light axes (rows of the view rotation), left-handed like the camera's.
-  const Vec3 f = light_dir_;
-  const Vec3 helper = std::fabs(f.y) > 0.95f ? Vec3::forward() : Vec3::up();
-  const Vec3 rx = platform::cross(helper, f).normalized();
-  const Vec3 uy = platform::cross(f, rx);
+  const LightAxes a = light_axes(light_dir_);
   // The slice of the view, boxed in light space.
   const float tan_y = std::tan(fov_y_deg * platform::kDegToRad * 0.5f), tan_x = tan_y * aspect;
   float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f, zmin = 1e30f, zmax = -1e30f;
@@ -67,22 +76,33 @@ void ShadowMap::fit(Vec3 eye, Vec3 right, Vec3 up, Vec3 forward, float fov_y_deg
     const float d = i < 4 ? near_clip : distance;
     const Vec3 c =
         eye + forward * d + right * (d * tan_x * (i & 1 ? 1.0f : -1.0f)) + up * (d * tan_y * (i & 2 ? 1.0f : -1.0f));
-    const float x = platform::dot(c, rx), y = platform::dot(c, uy), z = platform::dot(c, f);
+    const float x = platform::dot(c, a.rx), y = platform::dot(c, a.uy), z = platform::dot(c, a.f);
     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     zmin = std::min(zmin, z), zmax = std::max(zmax, z);
   }
-  // A square of whole metres, so the texel size holds still as the view moves and turns a little,
-  // placed on whole texels so the shadows' edges do not crawl.
-  const float r = std::ceil(std::max(x1 - x0, y1 - y0) * 0.5f + 0.5f);
+  // A square of whole metres, so the texel size holds still as the view moves and turns a little.
+  place((x0 + x1) * 0.5f, (y0 + y1) * 0.5f, std::ceil(std::max(x1 - x0, y1 - y0) * 0.5f + 0.5f), zmin, zmax);
+}
+
+void ShadowMap::fit_sphere(Vec3 centre, float radius, Vec3 light_dir) {
+  light_dir_ = light_dir.normalized();
+  if (light_dir_.length() < 0.5f) light_dir_ = {0, -1, 0};
+  const LightAxes a = light_axes(light_dir_);
+  const float z = platform::dot(centre, a.f);
+  place(platform::dot(centre, a.rx), platform::dot(centre, a.uy), std::ceil(radius), z - radius, z + radius);
+}
+
+void ShadowMap::place(float cx, float cy, float r, float zmin, float zmax) {
+  const LightAxes a = light_axes(light_dir_);
+  // Placed on whole texels so the shadows' edges do not crawl as the box follows the view.
   const float texel = 2 * r / static_cast<float>(std::max(size_, 1));
-  float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
   cx = std::floor(cx / texel) * texel;
   cy = std::floor(cy / texel) * texel;
   const float cz = (zmin + zmax) * 0.5f;
   const float z0 = zmin - kCasterReach, z1 = zmax + 1;
 
   Mat4 m;  // world to light clip: rotation, then the box to [-1, 1]^3
-  const Vec3 rows[3] = {rx, uy, f};
+  const Vec3 rows[3] = {a.rx, a.uy, a.f};
   const float scale[3] = {1 / r, 1 / r, 2 / (z1 - z0)};
   const float offset[3] = {-cx / r, -cy / r, -(z1 + z0) / (z1 - z0)};
   for (int row = 0; row < 3; ++row) {
@@ -99,7 +119,7 @@ void ShadowMap::fit(Vec3 eye, Vec3 right, Vec3 up, Vec3 forward, float fov_y_deg
   }
   lookup_ = bias * view_proj_;
   texel_world_ = texel;
-  center_ = rx * cx + uy * cy + f * cz;
+  center_ = a.rx * cx + a.uy * cy + a.f * cz;
   radius_ = std::max(r, (zmax - zmin) * 0.5f);
 }
 

@@ -1,6 +1,7 @@
-// The directional light's shadow map: a depth texture rendered from the light through an
-// orthographic box fitted around what the camera sees (its view out to a shadow distance),
-// read back with hardware depth comparison and filtered edges.
+// One of the directional light's shadow maps: a depth texture rendered from the light through an
+// orthographic box fitted around what the camera sees (its view out to a shadow distance) or
+// around a sphere (what stands near the player, in finer texels), read back with hardware depth
+// comparison and filtered edges.
 //
 // Against acne the casters draw with a slope-scaled depth offset and the receivers look up a
 // point pushed out along their normal by about a texel; both are small, so a box on the floor
@@ -29,6 +30,10 @@ class ShadowMap {
   void fit(platform::Vec3 eye, platform::Vec3 right, platform::Vec3 up, platform::Vec3 forward, float fov_y_deg,
            float aspect, float near_clip, float distance, platform::Vec3 light_dir);
 
+  // Fits the box around a sphere (what stands around the player), `radius` rounded up to whole
+  // metres so the texel size holds still.
+  void fit_sphere(platform::Vec3 centre, float radius, platform::Vec3 light_dir);
+
   // Light clip space, for drawing the casters.
   const platform::Mat4& view_proj() const { return view_proj_; }
   // World to [0, 1] texture coordinates and depth, for the receivers.
@@ -46,6 +51,9 @@ class ShadowMap {
   void end();
 
  private:
+  // The box: centre (cx, cy) and half-size r across the light, depths zmin..zmax along it.
+  void place(float cx, float cy, float r, float zmin, float zmax);
+
   GLuint fbo_ = 0, tex_ = 0;
   int size_ = 0;
   platform::Mat4 view_proj_, lookup_;
