@@ -11,6 +11,7 @@ void PaintCoat::reflect(platform::TypeBuilder<PaintCoat>& t) {
   t.field("sprays", &PaintCoat::sprays)
       .field("seconds", &PaintCoat::seconds)
       .field("progressSlider", &PaintCoat::progressSlider)
+      .field("zone", &PaintCoat::zone)
       .field("sweep", &PaintCoat::sweep)
       .field("progress", &PaintCoat::progress);
 }
@@ -25,7 +26,7 @@ void PaintCoat::start() {
 
 void PaintCoat::update() {
   if (progressSlider) {
-    progress = progressSlider->value();
+    if (!zone || zone->active_in_hierarchy()) progress = progressSlider->value();
   } else {
     bool spraying = false;
     for (const auto& s : sprays) spraying = spraying || (s && s->active_in_hierarchy());

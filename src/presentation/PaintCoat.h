@@ -16,6 +16,10 @@ class PaintCoat : public platform::Behaviour {
   float seconds = 3.5f;  // to cover the whole panel
   // When set, the coat covers as much of the panel as this slider is full instead.
   platform::Ref<platform::Slider> progressSlider;
+  // When set too, the slider is followed only while this task zone is active (its hold under
+  // way); before, the coat is bare, and after, it keeps what it reached. One slider serves every
+  // hold of a level, so each part's coat goes on during its own hold only.
+  platform::Ref<platform::SceneObject> zone;
   // The direction, in the panel's own axes, the coat spreads in; it starts at the opposite edge.
   platform::Vec3 sweep{1, 0, 0};
   float progress = 0;  // 0 bare to 1 covered

@@ -71,4 +71,33 @@ TEST(PaintCoat, FollowsAHoldSliderWhenGivenOne) {
   EXPECT_NEAR(c.to() - c.from(), 4, 0.01);
 }
 
+// One slider serves a level's every hold: a coat tied to its task zone stays bare through the
+// holds before its own, follows the slider during it, and keeps its coat once the zone closes
+// and the slider starts again from empty for the next task.
+TEST(PaintCoat, TiedToItsZoneFollowsOnlyItsOwnHold) {
+  Coat c;
+  platform::SceneObject* s = c.engine.create_object("LongSlider");
+  auto* slider = s->add_component<platform::Slider>();
+  platform::SceneObject* zone = c.engine.create_object("Zone");
+  zone->set_active(false);
+  c.coat->progressSlider = slider;
+  c.coat->zone = zone;
+  slider->set_value(0.8f);  // an earlier hold (the weld) fills the same slider
+  c.Seconds(0.1);
+  EXPECT_FALSE(c.look->enabled()) << "painted during another task's hold";
+  slider->set_value(0);
+  zone->set_active(true);
+  c.Seconds(0.1);
+  EXPECT_FALSE(c.look->enabled());
+  slider->set_value(0.5f);
+  c.Seconds(0.1);
+  EXPECT_NEAR(c.to() - c.from(), 2, 0.01) << "half the panel at half the hold";
+  slider->set_value(1);
+  c.Seconds(0.1);
+  zone->set_active(false);
+  slider->set_value(0);
+  c.Seconds(0.1);
+  EXPECT_NEAR(c.to() - c.from(), 4, 0.01) << "the finished coat went when the slider emptied";
+}
+
 }  // namespace
