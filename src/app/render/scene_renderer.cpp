@@ -634,6 +634,7 @@ void SceneRenderer::draw_particles(platform::Engine& engine, Frame& f) {
   glUniform2f(p->depth_params, f.near_clip, f.far_clip);
   glUniform2f(p->viewport, static_cast<float>(f.width), static_cast<float>(f.height));
   glUniform1f(p->softness, 0.25f);
+  glUniform1f(p->outline, 0);
   glActiveTexture(GL_TEXTURE0 + kUnitSceneDepth);
   glBindTexture(GL_TEXTURE_2D, soft_particles_ ? target_.depth_texture() : target_.far_texture());
   glActiveTexture(GL_TEXTURE0 + kUnitBase);
@@ -662,6 +663,13 @@ void SceneRenderer::draw_particles(platform::Engine& engine, Frame& f) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
     GLuint tex = ps.texture.empty() ? 0 : models_.file_texture(engine.asset_path("models/" + ps.texture), false);
     glBindTexture(GL_TEXTURE_2D, tex ? tex : dot_);
+    if (ps.additive && ps.outline > 0) {
+      glUniform1f(p->outline, std::min(ps.outline, 1.0f));
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(order.size()));
+      glUniform1f(p->outline, 0);
+      ++stats_.draw_calls;
+    }
     glBlendFunc(GL_SRC_ALPHA, ps.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(order.size()));
     ++stats_.draw_calls;

@@ -303,9 +303,13 @@ uniform sampler2D u_scene_depth;
 uniform vec2 u_depth_params;  // near, far
 uniform vec2 u_viewport;      // pixels
 uniform float u_softness;     // metres over which a particle fades into what it meets
+uniform float u_outline;      // above 0: the dark rim pass of an additive particle, this opaque
 out vec4 o_color;
 void main() {
   vec4 c = v_color * texture(u_sprite, v_uv);
+  // The rim: the sprite's faint glow widened into a dark ember, drawn blended over before the
+  // bright additive pass, so the spark has an edge even where the surface behind is as bright.
+  if (u_outline > 0.0) c = vec4(v_color.rgb * 0.12, clamp(c.a * 4.0, 0.0, 1.0) * u_outline);
   float d = texture(u_scene_depth, gl_FragCoord.xy / u_viewport).r * 2.0 - 1.0;
   float n = u_depth_params.x, f = u_depth_params.y;
   float scene = 2.0 * n * f / (f + n - d * (f - n));
@@ -404,7 +408,7 @@ const ParticleProgram* ShaderLibrary::particles(std::string& error) {
   auto u = [&](const char* n) { return glGetUniformLocation(particles_.id, n); };
   particles_.view_proj = u("u_view_proj"), particles_.cam_right = u("u_cam_right"), particles_.cam_up = u("u_cam_up");
   particles_.depth_params = u("u_depth_params"), particles_.viewport = u("u_viewport");
-  particles_.softness = u("u_softness");
+  particles_.softness = u("u_softness"), particles_.outline = u("u_outline");
   bind_units(particles_.id, {{"u_sprite", kUnitBase}, {"u_scene_depth", kUnitSceneDepth}});
   return &particles_;
 }

@@ -64,7 +64,7 @@ struct DepthProgram {
 
 struct ParticleProgram {
   GLuint id = 0;
-  GLint view_proj = -1, cam_right = -1, cam_up = -1, depth_params = -1, viewport = -1, softness = -1;
+  GLint view_proj = -1, cam_right = -1, cam_up = -1, depth_params = -1, viewport = -1, softness = -1, outline = -1;
 };
 
 class ShaderLibrary {

@@ -22,6 +22,7 @@ void ParticleSystem::reflect(TypeBuilder<ParticleSystem>& t) {
       .field("startSize", &ParticleSystem::startSize)
       .field("endSize", &ParticleSystem::endSize)
       .field("additive", &ParticleSystem::additive)
+      .field("outline", &ParticleSystem::outline)
       .field("texture", &ParticleSystem::texture)
       .field("maxParticles", &ParticleSystem::maxParticles);
   t.op("Play", &ParticleSystem::Play).op("Stop", &ParticleSystem::Stop);

@@ -38,7 +38,10 @@ class ParticleSystem : public Component {
   float startSize = 0.12f;       // metres across
   float endSize = 0.04f;         // metres across
   bool additive = true;          // sparks and glows add light; smoke and paint blend over
-  std::string texture;           // a PNG under assets/models/; empty: a soft round dot
+  // 0 to 1: how dark a rim an additive particle draws round itself first, so it reads over a
+  // bright or same-coloured surface (weld sparks on a yellow car); 0: none.
+  float outline = 0;
+  std::string texture;  // a PNG under assets/models/; empty: a soft round dot
   int maxParticles = 200;
 
   void Play();
