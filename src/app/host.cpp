@@ -9,9 +9,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/services/host_services.h"
-
 #include "platform/core/decimal.h"
+#include "platform/services/host_services.h"
 
 namespace app {
 
@@ -245,6 +244,8 @@ bool Host::init(std::string& error) {
   }
   e.set_device(device_.get());
   e.set_fixed_delta_time(settings->get_double("engine.fixed_delta_time", 0.02));
+  // Headless, speech is heard by no one and, without an event file, its length seen by no one.
+  if (options_.headless && options_.events_file.empty()) settings->set("speech.render_audio", false);
   e.provide<platform::Settings>(std::move(settings));
   return true;
 }

@@ -93,6 +93,12 @@ TEST_P(SceneLoaderFaults, ReportsWhereAndLoadsTheRest) {
   std::string all;
   for (const auto& l : e.load_errors()) all += l + "\n";
   EXPECT_NE(all.find(c.message), std::string::npos) << "errors:\n" << all;
+  // Loaded again (scenes keep what they expanded), the same faults are reported again.
+  const size_t first = e.load_errors().size();
+  ASSERT_TRUE(e.load_scene_file((dir.root / "scenes/Before.json").string(), "Before"));
+  e.load_scene_file((dir.root / "scenes/Bad.json").string(), "Bad");
+  ASSERT_EQ(e.load_errors().size(), 2 * first);
+  for (size_t i = 0; i < first; ++i) EXPECT_EQ(e.load_errors()[first + i], e.load_errors()[i]);
   EXPECT_NE(all.find("Bad.json"), std::string::npos) << "errors name the file:\n" << all;
   if (c.rest_loads) {
     SceneObject* good = e.find("Good");
@@ -262,6 +268,44 @@ TEST(SceneLoader, RealisticNestingStillLoads) {
   ASSERT_TRUE(e.load_scene_file((dir.root / "scenes/S.json").string(), "S"));
   EXPECT_TRUE(e.load_errors().empty()) << e.load_errors().front();
   EXPECT_NE(e.find_any("Leaf"), nullptr);
+}
+
+// A scene loaded again builds the same objects from what it expanded the first time, until a
+// template file it read changes.
+TEST(SceneLoader, LoadingAgainBuildsTheSameUntilATemplateChanges) {
+  AssetDir dir;
+  auto probe = [](int count) {
+    return R"({"name": "Zone", "components": [{"type": "LoaderProbe", "count": )" + std::to_string(count) +
+           R"(}], "children": [{"template": "Marker"}]})";
+  };
+  dir.write("templates/Zone.json", probe(1));
+  dir.write("templates/Marker.json", R"({"name": "Marker", "components": [{"type": "LoaderProbe", "count": 5}]})");
+  dir.write("scenes/Other.json", R"({"objects": [{"name": "Other"}]})");
+  dir.write("scenes/S.json", R"({"objects": [
+      {"template": "Zone", "name": "Z1", "overrides": {"Marker": {"LoaderProbe.count": 6}}},
+      {"template": "Zone", "name": "Z2", "children": [{"template": "Zone", "name": "Inner"}]}]})");
+  EngineConfig config;
+  config.asset_dir = dir.root.string();
+  Engine e(config);
+  // Each probe's path and count, in the order the scene holds them.
+  auto built = [&] {
+    e.load_scene_file((dir.root / "scenes/Other.json").string(), "Other");
+    e.load_scene_file((dir.root / "scenes/S.json").string(), "S");
+    std::vector<std::string> out;
+    for (LoaderProbe* p : e.find_objects_of_type<LoaderProbe>(true))
+      out.push_back(p->object()->path() + "=" + std::to_string(p->count));
+    return out;
+  };
+  const std::vector<std::string> first = {"Z1=1",        "Z1/Marker=6", "Z2=1",
+                                          "Z2/Marker=5", "Z2/Inner=1",  "Z2/Inner/Marker=5"};
+  EXPECT_EQ(built(), first);
+  EXPECT_EQ(built(), first);
+  dir.write("templates/Zone.json", probe(12));  // a different size, whatever the clock's grain
+  EXPECT_EQ(built(), (std::vector<std::string>{"Z1=12", "Z1/Marker=6", "Z2=12", "Z2/Marker=5", "Z2/Inner=12",
+                                               "Z2/Inner/Marker=5"}));
+  std::filesystem::remove(dir.root / "templates/Marker.json");
+  EXPECT_EQ(built(), (std::vector<std::string>{"Z1=12", "Z2=12", "Z2/Inner=12"}));
+  EXPECT_FALSE(e.load_errors().empty());
 }
 
 TEST(SceneLoader, ATemplateUsedTwiceSideBySideIsNoCycle) {

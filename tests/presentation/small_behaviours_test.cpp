@@ -103,6 +103,32 @@ TEST(SpeakExample, RendersTheLineForTheHostToPlay) {
   EXPECT_TRUE(engine.service<platform::TextToSpeech>().take_rendered().empty());
 }
 
+// A host that has nothing to play speech on turns the audio off: the line is still said (its
+// voice chosen, the event recorded) with nothing rendered, unless a WAV file of it is asked for.
+TEST(TextToSpeech, WithoutAudioTheLineIsRecordedButNotRendered) {
+  struct Case {
+    bool render_audio;
+    const char* wav;
+    bool rendered;
+  };
+  const Case cases[] = {{true, "", true}, {false, "", false}, {false, "line.wav", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.render_audio ? "audio" : "no audio") + " " + c.wav);
+    platform::Engine engine;
+    engine.service<platform::Settings>().set("speech.render_audio", c.render_audio);
+    auto& tts = engine.service<platform::TextToSpeech>();
+    const platform::Voice voice = *tts.find_voice("Alex");
+    const size_t samples = tts.speak("Can you fix my car?", nullptr, &voice, true, 1, 1, 1, c.wav);
+    EXPECT_EQ(samples > 0, c.rendered);
+    EXPECT_EQ(tts.take_rendered().size(), c.rendered ? 1u : 0u);
+    auto spoken = engine.events().of_kind("speech");
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken[0].fields["text"], "Can you fix my car?");
+    EXPECT_EQ(spoken[0].fields["voice"], "Alex");
+    EXPECT_EQ(spoken[0].fields["samples"], samples);
+  }
+}
+
 TEST(SpeakExample, SpeaksOnlyTheFirstTimeItsObjectIsActive) {
   platform::Engine engine;
   platform::SceneObject* o = label(engine, "Client_Text", "Can you fix my car?");

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/core/engine.h"
 #include "platform/core/engine_ref_resolver.h"
@@ -107,6 +109,34 @@ struct PendingOverride {
   std::string where;
 };
 
+// Template instances of scene files as expanded on an earlier load, so loading the same scene
+// again builds from them instead of copying every template anew (and freeing the copies on the
+// way out). Only instances that expanded without a fault are kept, each with the template files
+// it read, and it is used only while every one of them is still the file the engine holds.
+class TemplateExpansions {
+ public:
+  explicit TemplateExpansions(Engine&) {}
+  struct Entry {
+    std::shared_ptr<const nlohmann::json> owner;  // the document holding the instance: keeps its address unique
+    std::shared_ptr<const nlohmann::json> expanded;
+    std::vector<std::string> names;  // the templates met, outermost first
+    std::vector<std::pair<std::string, std::shared_ptr<const nlohmann::json>>> files;
+  };
+  const Entry* find(const nlohmann::json* spec, const std::shared_ptr<const nlohmann::json>& owner) const {
+    auto it = entries_.find(spec);
+    return it != entries_.end() && it->second.owner == owner ? &it->second : nullptr;
+  }
+  void keep(const nlohmann::json* spec, Entry e) {
+    // Scene files edited while the game runs leave entries of their old documents: bounded.
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_[spec] = std::move(e);
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 20000;
+  std::unordered_map<const nlohmann::json*, Entry> entries_;
+};
+
 }  // namespace
 
 class SceneBuilderAccess {
@@ -170,7 +200,55 @@ class SceneBuilderAccess {
   // Expanded template instances: the pending fields and overrides point into them until finish().
   std::vector<std::shared_ptr<const nlohmann::json>> expanded_;
   SceneObject* current_local_root_ = nullptr;
+
+ public:
+  // Scene files stay in the engine's file cache, so their instances may be kept expanded; a
+  // copy made at run time is built afresh.
+  bool keep_expansions = false;
+
+ private:
+  // What expand() read while keep_expansions is on: the template files, in order.
+  std::vector<std::pair<std::string, std::shared_ptr<const nlohmann::json>>>* reading_ = nullptr;
+  std::shared_ptr<const nlohmann::json> expand_instance(const nlohmann::json& spec_in,
+                                                        const std::shared_ptr<const nlohmann::json>& owner,
+                                                        const std::string& where);
 };
+
+std::shared_ptr<const nlohmann::json> SceneBuilderAccess::expand_instance(
+    const nlohmann::json& spec_in, const std::shared_ptr<const nlohmann::json>& owner, const std::string& where) {
+  TemplateExpansions* cache = keep_expansions ? &engine_.service<TemplateExpansions>() : nullptr;
+  if (cache) {
+    if (const TemplateExpansions::Entry* e = cache->find(&spec_in, owner)) {
+      // Usable while no template it met is already being expanded above (that is a cycle, which
+      // the full expansion reports) and every file it read is unchanged.
+      bool usable = true;
+      for (const std::string& n : e->names)
+        usable = usable && std::find(template_chain_.begin(), template_chain_.end(), n) == template_chain_.end();
+      for (size_t i = 0; usable && i < e->files.size(); ++i) {
+        std::string err;
+        usable = engine_.json_file(e->files[i].first, err) == e->files[i].second;
+      }
+      if (usable) {
+        template_chain_.insert(template_chain_.end(), e->names.begin(), e->names.end());
+        return e->expanded;
+      }
+    }
+  }
+  const size_t chain_before = template_chain_.size(), errors_before = errors_.size();
+  std::vector<std::pair<std::string, std::shared_ptr<const nlohmann::json>>> files;
+  reading_ = cache ? &files : nullptr;
+  auto expanded = std::make_shared<nlohmann::json>();
+  const bool ok = expand(spec_in, *expanded, where, 0);
+  reading_ = nullptr;
+  if (!ok) return nullptr;
+  expanded_.push_back(expanded);
+  if (cache && errors_.size() == errors_before)
+    cache->keep(&spec_in, {owner, expanded,
+                           std::vector<std::string>(template_chain_.begin() + static_cast<std::ptrdiff_t>(chain_before),
+                                                    template_chain_.end()),
+                           std::move(files)});
+  return expanded;
+}
 
 bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out, const std::string& where, int depth) {
   if (!spec.contains("template")) {
@@ -200,6 +278,7 @@ bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out,
     error(where, "template \"" + name + "\": " + err);
     return false;
   }
+  if (reading_) reading_->emplace_back(path, base);
   if (!base->is_object()) {
     error(where, "template \"" + name + "\": expected one object");
     return false;
@@ -293,11 +372,10 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
   std::shared_ptr<const nlohmann::json> spec_owner = owner;
   const nlohmann::json* specp = &spec_in;
   if (spec_in.contains("template")) {
-    auto expanded = std::make_shared<nlohmann::json>();
-    if (!expand(spec_in, *expanded, where, 0)) return nullptr;
+    std::shared_ptr<const nlohmann::json> expanded = expand_instance(spec_in, owner, where);
+    if (!expanded) return nullptr;
     specp = expanded.get();
-    spec_owner = expanded;
-    expanded_.push_back(std::move(expanded));
+    spec_owner = std::move(expanded);
   }
   const nlohmann::json& spec = *specp;
   static const char* known[] = {"name",  "tag",        "active",   "position", "rotation",
@@ -515,6 +593,7 @@ std::vector<SceneObject*> SceneLoader::build_scene(Engine& engine, Scene& scene,
     return roots;
   }
   SceneBuilderAccess b(engine, &scene, file, errors);
+  b.keep_expansions = true;
   for (const auto& spec : (*doc)["objects"]) {
     if (SceneObject* o = b.build(nullptr, doc, spec, "", nullptr, 0)) {
       scene.roots.push_back(o);

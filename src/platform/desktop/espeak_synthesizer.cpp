@@ -97,6 +97,7 @@ bool EspeakSynthesizer::speak(const std::string& text, const std::string& voice,
   espeak_ng_SetParameter(espeakRATE, scaled(rate, espeakRATE_NORMAL, espeakRATE_MINIMUM, espeakRATE_MAXIMUM), 0);
   espeak_ng_SetParameter(espeakPITCH, scaled(pitch, 50, 0, 100), 0);
   espeak_ng_SetParameter(espeakVOLUME, scaled(volume, 100, 0, 200), 0);
+  if (!out.want_samples) return true;
   g_collecting = &out.samples;
   espeak_ng_STATUS status =
       espeak_ng_Synthesize(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);

@@ -46,7 +46,8 @@ std::vector<uint8_t> wav_bytes(const SpeechClip& clip) {
 
 TextToSpeech::TextToSpeech(Engine& engine)
     : engine_(engine),
-      synth_(make_speech_synthesizer(engine.service<Settings>().get_string("speech.espeak_data_path"), engine.log())) {}
+      synth_(make_speech_synthesizer(engine.service<Settings>().get_string("speech.espeak_data_path"), engine.log())),
+      render_audio_(engine.service<Settings>().get_bool("speech.render_audio", true)) {}
 
 TextToSpeech::~TextToSpeech() = default;
 
@@ -84,6 +85,7 @@ size_t TextToSpeech::speak(const std::string& text, AudioSource* source, const V
     engine_.log().error("speech: speech synthesis is not available; \"" + text + "\" was not spoken");
   } else if (!text.empty()) {
     SpeechRender render;
+    render.want_samples = render_audio_ || !output_file.empty();
     std::string error;
     const bool ok = synth_->speak(text, voice ? voice->espeak_name : "", rate, pitch, volume, render, error);
     if (!error.empty()) engine_.log().error("speech: " + error);

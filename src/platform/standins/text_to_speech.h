@@ -36,7 +36,9 @@ struct SpeechClip {
 
 class TextToSpeech {
  public:
-  // Reads the setting "speech.espeak_data_path" (empty: the library's own data folder).
+  // Reads the settings "speech.espeak_data_path" (empty: the library's own data folder) and
+  // "speech.render_audio" (true; a host with nothing to play the clips on and no event file sets
+  // it false: lines are then checked and recorded with 0 samples, and only WAV files rendered).
   explicit TextToSpeech(Engine& engine);
   ~TextToSpeech();
 
@@ -66,6 +68,7 @@ class TextToSpeech {
   std::vector<SpeechClip> pending_;
   int spoken_count_ = 0;
   size_t total_samples_ = 0;
+  bool render_audio_ = true;
 };
 
 }  // namespace platform
