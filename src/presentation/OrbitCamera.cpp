@@ -196,6 +196,18 @@ void OrbitCamera::HandleRotationMovement() {
 
 void OrbitCamera::read_turn_input() {
   const platform::Input& input = engine().input();
+  // A gamepad's right stick turns at a steady rate while it is pushed, on any device; the rig
+  // adds x and y once a frame, so the rate becomes this frame's share of it.
+  const float look_x = input.get_axis("Look X"), look_y = input.get_axis("Look Y");
+  if (look_x != 0 || look_y != 0) {
+    const float share = kStickTurnRate * static_cast<float>(engine().delta_time()) / std::max(m_TurnSpeed, 1e-3f);
+    x = look_x * share;
+    y = look_y * share;
+    stick_turned_ = true;
+    return;
+  }
+  if (stick_turned_) x = y = 0;  // let go: the view stops
+  stick_turned_ = false;
   if (!Mobile) {
     const bool dragging = input.get_mouse_button(2);
     x = dragging ? input.get_axis("Mouse X") : 0;

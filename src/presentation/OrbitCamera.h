@@ -1,5 +1,5 @@
 // The gameplay camera: follows the player and turns with a drag on the right of the screen (a
-// middle-mouse drag on desktop), or locks onto a focus object.
+// middle-mouse drag on desktop) or a gamepad's right stick, or locks onto a focus object.
 //
 // Rig layout: this object carries the yaw, its child 0 (the pivot) the tilt, and the camera below
 // the pivot sits at (Side, -Height, -Distance).
@@ -23,11 +23,12 @@ class OrbitCamera : public PivotBasedRigCamera {
   platform::Vec3 m_PivotEulers;  // pivot's world Euler angles when enabled
   platform::Quat m_PivotTargetRot;
   platform::Quat m_TransformTargetRot;
-  float x = 0;                // turn input, horizontal
-  float y = 0;                // turn input, vertical
-  bool Mobile = false;        // touch input; fixed when enabled
-  bool PlayerLock = false;    // turn the player with the rig
-  float PlayerLockSpeed = 2;  // focus and player turning rate, 1/s
+  static constexpr float kStickTurnRate = 150;  // degrees per second at full tilt of the right stick
+  float x = 0;                                  // turn input, horizontal
+  float y = 0;                                  // turn input, vertical
+  bool Mobile = false;                          // touch input; fixed when enabled
+  bool PlayerLock = false;                      // turn the player with the rig
+  float PlayerLockSpeed = 2;                    // focus and player turning rate, 1/s
   bool focus = false;
   platform::Ref<platform::SceneObject> focusTarget;
   float xRotationAnglePivot = 0;  // fixed pitch of the rig (and of child 0 in focus mode), degrees
@@ -70,5 +71,6 @@ class OrbitCamera : public PivotBasedRigCamera {
   // own direction, and the distance (metres), around the player's middle.
   bool holding_ = false;
   float hold_yaw_ = 0, hold_elevation_ = 0, hold_distance_ = 0;
-  bool placed_ = false;  // the rig has been put on its target once
+  bool placed_ = false;        // the rig has been put on its target once
+  bool stick_turned_ = false;  // x and y came from the right stick in the last frame
 };

@@ -351,6 +351,14 @@ TEST_F(JoystickScene, AVirtualGamepadPluggedInWalksAndPresses) {
   frames(60);
   EXPECT_GT(player->position().x - start.x, 1.0f);
   SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  // The right stick is the look axes, up positive.
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, -32767);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY, -32767);
+  frames(2);
+  EXPECT_LT(engine.input().get_axis("Look X"), -0.99f);
+  EXPECT_GT(engine.input().get_axis("Look Y"), 0.99f);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, 0);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY, 0);
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
   frames(2);
   EXPECT_TRUE(engine.input().get_key("pad a"));

@@ -154,6 +154,32 @@ TEST_F(OrbitCameraRig, MiddleMouseTurnsOnDesktop) {
   EXPECT_NEAR(cam->m_LookAngle, 6, 1e-4);
 }
 
+// The right stick turns the view at a steady rate on a phone and on a desktop alike, and the
+// view stops when the stick is let go.
+TEST_F(OrbitCameraRig, RightStickTurnsAtASteadyRateAndStopsWhenLetGo) {
+  for (const char* platform_name : {"Android", "Linux"}) {
+    SCOPED_TRACE(platform_name);
+    engine.device().set_platform_name(platform_name);
+    rig->set_active(false);
+    rig->set_active(true);
+    const float start = cam->m_LookAngle;
+    engine.input().axes["Look X"] = 0.5f;
+    step(60);
+    engine.input().axes["Look X"] = 0;
+    step(2);  // the rig turns by what it read a frame before
+    const float let_go = cam->m_LookAngle;
+    EXPECT_NEAR(let_go - start, OrbitCamera::kStickTurnRate * 0.5f, 0.5f);  // half tilt for a second
+    step(30);
+    EXPECT_NEAR(cam->m_LookAngle, let_go, 1e-4);
+    // Up on the stick tilts as a drag upwards does.
+    const float tilt = cam->m_TiltAngle;
+    engine.input().axes["Look Y"] = 1;
+    step(10);
+    engine.input().axes["Look Y"] = 0;
+    EXPECT_LT(cam->m_TiltAngle, tilt);
+  }
+}
+
 TEST_F(OrbitCameraRig, RetargetsThePlayerAfterItWasDeactivated) {
   step(60);
   EXPECT_NEAR(platform::distance(rig->position(), player->position()), 0, 0.1);

@@ -1,6 +1,7 @@
 // Gamepads through SDL's game controller API, hot-plugged: buttons are reported to the game as
 // keys named "pad a", "pad b", "pad start", "pad dpup" ... (what they do is the game's choice),
-// the left stick as the movement axes, and a shoulder or the west button holds the run.
+// the left stick as the movement axes, the right stick as the look axes, and a shoulder or the
+// west button holds the run.
 #pragma once
 #include <SDL.h>
 
@@ -23,6 +24,9 @@ class GamepadInput {
   // The left stick with a dead zone, -1 to 1, up positive.
   float move_x() const { return stick(SDL_CONTROLLER_AXIS_LEFTX); }
   float move_y() const { return -stick(SDL_CONTROLLER_AXIS_LEFTY); }
+  // The right stick the same way: the view turns with it.
+  float look_x() const { return stick(SDL_CONTROLLER_AXIS_RIGHTX); }
+  float look_y() const { return -stick(SDL_CONTROLLER_AXIS_RIGHTY); }
   bool run_held() const;
   bool is_connected() const { return !pads_.empty(); }
 

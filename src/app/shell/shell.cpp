@@ -35,8 +35,8 @@
 #include "app/render/texture_cache.h"
 #include "app/render/touch_tracker.h"
 #include "app/render/ui_painter.h"
-#include "app/shell/keyboard_input.h"
 #include "app/shell/gamepad_input.h"
+#include "app/shell/keyboard_input.h"
 #include "app/shell/sound_system.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -497,6 +497,8 @@ void DesktopShell::Impl::fill_input(double dt, bool modal) {
   auto stronger = [](float a, float b) { return std::fabs(a) >= std::fabs(b) ? a : b; };
   in.axes["Horizontal"] = stronger(keyboard.horizontal(), gamepad ? gamepad->move_x() : 0.0f);
   in.axes["Vertical"] = stronger(keyboard.vertical(), gamepad ? gamepad->move_y() : 0.0f);
+  in.axes["Look X"] = gamepad ? gamepad->look_x() : 0.0f;
+  in.axes["Look Y"] = gamepad ? gamepad->look_y() : 0.0f;
   // The game's mouse axes count 0.1 per pixel of movement.
   in.axes["Mouse X"] = mouse_dx * 0.1f;
   in.axes["Mouse Y"] = mouse_dy * 0.1f;

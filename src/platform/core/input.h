@@ -22,7 +22,9 @@ class Input {
   // Set by the host before each frame.
   std::vector<Touch> touches;
   Vec2 mouse_position;
-  std::map<std::string, float> axes;  // "Horizontal", "Vertical", "Mouse X", "Mouse Y", ...
+  // "Horizontal", "Vertical" (walking, -1 to 1), "Mouse X", "Mouse Y" (0.1 a pixel), "Look X",
+  // "Look Y" (a gamepad's right stick, -1 to 1, up positive), ...
+  std::map<std::string, float> axes;
   bool mouse_held[3] = {false, false, false};
   bool mouse_down[3] = {false, false, false};  // pressed this frame
   bool mouse_up[3] = {false, false, false};    // released this frame
