@@ -5,10 +5,11 @@
 #include <map>
 #include <mutex>
 
-#include "shared/SettingsKeys.h"
+#include "frontend/KeyBindings.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
 #include "platform/services/settings_store.h"
+#include "shared/SettingsKeys.h"
 
 void OptionsApplier::reflect(platform::TypeBuilder<OptionsApplier>&) {}
 TORVANE_REGISTER(OptionsApplier)
@@ -106,6 +107,7 @@ void apply(platform::Engine& engine) {
   // Full screen and graphics keep what the deployment's settings say until the player chooses.
   if (engine.store().has_key(Fullscreen)) s.set("shell.fullscreen", get(engine, Fullscreen) == 1);
   if (const int q = get(engine, Quality); q != 0) apply_graphics(engine, q);
+  KeyBindings::apply(engine);
 }
 
 void reset_progress(platform::Engine& engine) {

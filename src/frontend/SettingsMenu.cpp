@@ -2,6 +2,7 @@
 #include "frontend/SettingsMenu.h"
 
 #include "frontend/GameOptions.h"
+#include "frontend/KeyBindings.h"
 #include "platform/core/engine.h"
 #include "platform/services/settings_store.h"
 
@@ -13,6 +14,8 @@ void SettingsMenu::reflect(platform::TypeBuilder<SettingsMenu>& t) {
   t.field("QualityText", &S::QualityText).field("FullscreenText", &S::FullscreenText);
   t.field("VibrationText", &S::VibrationText);
   t.field("ControlsPage", &S::ControlsPage).field("ResetConfirm", &S::ResetConfirm);
+  t.field("KeyTexts", &S::KeyTexts);
+  t.op("BindKey", &S::BindKey);
   t.op("Open", &S::Open).op("Close", &S::Close);
   t.op("MusicDown", &S::MusicDown).op("MusicUp", &S::MusicUp);
   t.op("EffectsDown", &S::EffectsDown).op("EffectsUp", &S::EffectsUp);
@@ -112,8 +115,35 @@ void SettingsMenu::ShowControls() {
   show(ControlsPage, true);
 }
 void SettingsMenu::HideControls() {
+  waiting_for_ = -1;
   show(ControlsPage, false);
 }
+void SettingsMenu::BindKey(int action) {
+  if (action < 0 || action >= static_cast<int>(KeyBindings::all().size())) {
+    engine().log().error("SettingsMenu: BindKey(" + std::to_string(action) + ") is not an action; check the button");
+    return;
+  }
+  waiting_for_ = action;
+  skip_a_frame_ = true;
+  refresh();
+}
+
+void SettingsMenu::update() {
+  if (waiting_for_ < 0) return;
+  if (skip_a_frame_) {
+    skip_a_frame_ = false;
+    return;
+  }
+  const platform::Input& in = engine().input();
+  for (const auto& [key, down] : in.keys_down) {
+    if (!down || !KeyBindings::is_bindable(key)) continue;  // arrows, Escape, pad buttons: not keys to bind
+    KeyBindings::bind(engine(), KeyBindings::all()[static_cast<size_t>(waiting_for_)].name, key);
+    waiting_for_ = -1;
+    refresh();
+    return;
+  }
+}
+
 void SettingsMenu::AskReset() {
   show(ResetConfirm, true);
 }
@@ -142,6 +172,12 @@ void SettingsMenu::refresh() {
   put(QualityText, GameOptions::quality_name(GameOptions::get(e, GameOptions::Quality)));
   put(FullscreenText, on_off(GameOptions::Fullscreen));
   put(VibrationText, on_off(GameOptions::Vibration));
+  const auto& actions = KeyBindings::all();
+  for (size_t i = 0; i < KeyTexts.size() && i < actions.size(); ++i)
+    put(KeyTexts[i],
+        std::string(actions[i].label) + ": " +
+            (static_cast<int>(i) == waiting_for_ ? std::string("press a key")
+                                                 : KeyBindings::display_name(KeyBindings::key(e, actions[i].name))));
 }
 
 bool SettingsMenu::back(platform::Engine& engine) {
@@ -149,7 +185,10 @@ bool SettingsMenu::back(platform::Engine& engine) {
     if (!m->object()->active_in_hierarchy()) continue;
     if (m->ResetConfirm && m->ResetConfirm->active_self())
       m->CancelReset();
-    else if (m->ControlsPage && m->ControlsPage->active_self())
+    else if (m->waiting_for_ >= 0) {
+      m->waiting_for_ = -1;  // the old key stays
+      m->refresh();
+    } else if (m->ControlsPage && m->ControlsPage->active_self())
       m->HideControls();
     else
       m->Close();

@@ -2,6 +2,8 @@
 // subtitles, graphics, full screen, vibration, a page of the controls and a reset of progress
 // behind a confirmation. Every change is stored and applied at once (GameOptions).
 #pragma once
+#include <vector>
+
 #include "platform/core/behaviour.h"
 #include "platform/ui/ui.h"
 
@@ -15,6 +17,9 @@ class SettingsMenu : public platform::Behaviour {
   platform::Ref<platform::Text> MusicText, EffectsText, SpeechVolumeText, SpeechText, SubtitlesText, SubtitleSizeText,
       QualityText, FullscreenText, VibrationText;
   platform::Ref<platform::SceneObject> ControlsPage, ResetConfirm;
+  // The controls page's key buttons, one a bindable action in KeyBindings' order: each shows the
+  // action and its key, or asks for a key while it waits for one.
+  std::vector<platform::Ref<platform::Text>> KeyTexts;
 
   void Open();
   void Close();
@@ -32,6 +37,9 @@ class SettingsMenu : public platform::Behaviour {
   void ToggleVibration();
   void ShowControls();
   void HideControls();
+  // Waits for the next key pressed (from the next frame, so the press that chose the button is
+  // not taken) and binds it to the action; the back key stops waiting and keeps the old key.
+  void BindKey(int action);
   void AskReset();
   void ConfirmReset();
   void CancelReset();
@@ -40,9 +48,12 @@ class SettingsMenu : public platform::Behaviour {
   static bool back(platform::Engine& engine);
 
   void on_enable() override;
+  void update() override;
 
  private:
   void step(const char* key, int by);
   void flip(const char* key);
   void refresh();
+  int waiting_for_ = -1;       // the action whose key is asked for; -1 none
+  bool skip_a_frame_ = false;  // the press that started the wait is still in this frame's input
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "frontend/KeyBindings.h"
 #include "gameplay/GameManager.h"
 #include "platform/core/engine.h"
 #include "platform/standins/ad_mediation.h"
@@ -98,8 +99,12 @@ void MenuFocus::work_zone_button(bool down, bool up) {
 void MenuFocus::update() {
   platform::Engine& e = engine();
   const platform::Input& in = e.input();
-  const bool submit_down = any_key(in, kSubmit, false);
-  const bool submit_held = any_key(in, kSubmit, true);
+  // In a level the player's use key (Enter unless he bound another) and the pad's south button
+  // work the zone; in the menus Enter always presses too, whatever is bound.
+  const std::string use = KeyBindings::key(e, "use");
+  const bool use_down = in.get_key_down(use) || in.get_key_down("pad a");
+  const bool use_held = in.get_key(use) || in.get_key("pad a");
+  const bool submit_down = use_down || any_key(in, kSubmit, false);
   Vec2 dir{0, 0};
   if (any_key(in, {"up", "pad dpup"}, false)) dir = {0, 1};
   if (any_key(in, {"down", "pad dpdown"}, false)) dir = {0, -1};
@@ -116,7 +121,7 @@ void MenuFocus::update() {
 
   if (level_running()) {
     set_focus(nullptr);
-    work_zone_button(submit_down, holding_ && !submit_held);
+    work_zone_button(use_down, holding_ && !use_held);
     return;
   }
   if (holding_) work_zone_button(false, true);

@@ -54,8 +54,8 @@ TEST_P(HudLayout, NothingOverlaps) {
   engine.store().set_int("SelectedLevel", 3);
   ASSERT_TRUE(engine.load_scene_now("MainGamePlay"));
   std::vector<const platform::SceneObject*> widgets;
-  for (const char* name :
-       {"PauseButton", "Objective", "Time", "Joystick", "RunButton", "ActionButton", "LongSlider", "Hints/WalkHint"}) {
+  for (const char* name : {"PauseButton", "Objective", "Time", "Joystick", "RunButton", "ActionButton", "LongSlider",
+                           "Hints/WalkHint", "PauseButton/Glyph", "RunButton/Glyph", "ActionButton/Glyph"}) {
     const platform::SceneObject* w = engine.find_any(std::string("Canvas/PlayScreen/") + name);
     ASSERT_NE(w, nullptr) << name;
     widgets.push_back(w);

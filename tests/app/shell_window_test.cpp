@@ -15,6 +15,7 @@
 #include "InjectedInput.h"
 #include "app/EngineTestProbe.h"
 #include "app/shell/shell.h"
+#include "frontend/KeyBindings.h"
 #include "platform/assets/animator.h"
 #include "platform/assets/mesh_primitive.h"
 #include "platform/assets/particle_system.h"
@@ -338,6 +339,36 @@ TEST_F(JoystickScene, WasdWalksThePlayerToo) {
   EXPECT_TRUE(engine.input().get_axis("Horizontal") > -1.0f);  // easing back once released
 }
 
+// The keys the player bound walk in place of the defaults, and the window reports which kind of
+// input was used last, whichever it was.
+TEST_F(JoystickScene, BoundKeysWalkAndTheLastInputKindFollowsTheDevice) {
+  ASSERT_TRUE(KeyBindings::bind(engine, "left", "j"));
+  key(SDLK_j, true);
+  frames(60);
+  key(SDLK_j, false);
+  frames(1);
+  EXPECT_LT(player->position().x - start.x, -1.0f);
+  EXPECT_EQ(engine.input().last_input, platform::InputKind::Keyboard);
+  const platform::Vec3 after_j = player->position();
+  key(SDLK_a, true);  // no longer a walking key
+  frames(30);
+  key(SDLK_a, false);
+  frames(1);
+  EXPECT_NEAR(player->position().x, after_j.x, 0.05f);
+  finger(SDL_FINGERDOWN, {900, 500});
+  frames(1);
+  finger(SDL_FINGERUP, {900, 500});
+  frames(1);
+  EXPECT_EQ(engine.input().last_input, platform::InputKind::Touch);
+  mouse_move({700, 400});
+  frames(1);
+  EXPECT_EQ(engine.input().last_input, platform::InputKind::Mouse);
+  key(SDLK_j, true);
+  key(SDLK_j, false);
+  frames(1);
+  EXPECT_EQ(engine.input().last_input, platform::InputKind::Keyboard);
+}
+
 // A virtual pad (SDL's own, so no device is needed): plugged in while the game runs, its left
 // stick walks the player and its buttons reach the game as "pad" keys; unplugged, nothing stays held.
 TEST_F(JoystickScene, AVirtualGamepadPluggedInWalksAndPresses) {
@@ -362,6 +393,7 @@ TEST_F(JoystickScene, AVirtualGamepadPluggedInWalksAndPresses) {
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
   frames(2);
   EXPECT_TRUE(engine.input().get_key("pad a"));
+  EXPECT_EQ(engine.input().last_input, platform::InputKind::Gamepad);
   SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);
   frames(2);
   EXPECT_TRUE(engine.input().run_held);

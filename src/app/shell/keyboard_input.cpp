@@ -57,15 +57,15 @@ float DigitalAxis::update(float target, double dt) {
   return value_;
 }
 
-void KeyboardState::update_axes(double dt) {
-  auto dir = [&](const char* plus_a, const char* plus_b, const char* minus_a, const char* minus_b) {
+void KeyboardState::update_axes(double dt, const WalkKeys& keys) {
+  auto dir = [&](const std::string& plus_a, const char* plus_b, const std::string& minus_a, const char* minus_b) {
     float v = 0;
     if (is_held(plus_a) || is_held(plus_b)) v += 1;
     if (is_held(minus_a) || is_held(minus_b)) v -= 1;
     return v;
   };
-  horizontal_.update(dir("d", "right", "a", "left"), dt);
-  vertical_.update(dir("w", "up", "s", "down"), dt);
+  horizontal_.update(dir(keys.right, "right", keys.left, "left"), dt);
+  vertical_.update(dir(keys.forward, "up", keys.back, "down"), dt);
 }
 
 }  // namespace shell

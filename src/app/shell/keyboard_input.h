@@ -29,6 +29,11 @@ class DigitalAxis {
   float value_ = 0;
 };
 
+// The keys that walk, as the player has bound them; the arrow keys walk as well.
+struct WalkKeys {
+  std::string forward = "w", back = "s", left = "a", right = "d";
+};
+
 // Which keys are held, and the two movement axes derived from them.
 class KeyboardState {
  public:
@@ -38,8 +43,8 @@ class KeyboardState {
   bool is_held(const std::string& name) const { return held_.count(name) != 0; }
   const std::set<std::string>& held() const { return held_; }
 
-  // Advances the axes by dt seconds: d/right and a/left, w/up and s/down.
-  void update_axes(double dt);
+  // Advances the axes by dt seconds: right and left, forward and back (the bound keys or the arrows).
+  void update_axes(double dt, const WalkKeys& keys = {});
   float horizontal() const { return horizontal_.value(); }
   float vertical() const { return vertical_.value(); }
 

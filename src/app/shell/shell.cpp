@@ -134,6 +134,7 @@ struct DesktopShell::Impl {
   bool show_stats = false;
   std::unique_ptr<GamepadInput> gamepad;
   bool pad_down = false;
+  std::optional<platform::InputKind> last_input;  // none yet: the screen's kind decides
   bool applied_fullscreen_setting = false;
   bool was_modal = false;  // an ad view or popup was up at the last frame's start
   bool font_pixels_freed = false;
@@ -354,6 +355,7 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
         if (k.rfind("pad ", 0) == 0) keyboard.key_up(k);
     }
     if (pad_button.empty()) return;
+    last_input = platform::InputKind::Gamepad;
     if (pad_down) {
       keyboard.key_down(pad_button);
       keys_down.insert(pad_button);
@@ -402,6 +404,7 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       if (e.key.repeat) break;
       std::string name = key_name(e.key.keysym.sym);
       if (name.empty()) break;
+      last_input = platform::InputKind::Keyboard;
       keyboard.key_down(name);
       if (e.key.keysym.sym == SDLK_F3) show_stats = !show_stats;
       if (e.key.keysym.sym == SDLK_F11 ||
@@ -419,6 +422,7 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       mouse = to_pixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
       mouse_in_window = true;
+      last_input = platform::InputKind::Mouse;
       mouse_dx += static_cast<float>(e.motion.xrel);
       mouse_dy -= static_cast<float>(e.motion.yrel);  // up is positive, as the game reads it
       if (router.is_down(kMousePointer)) router.move(kMousePointer, mouse, ui);
@@ -427,6 +431,7 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
       int b = mouse_index(e.button.button);
       if (b < 0) break;
+      last_input = platform::InputKind::Mouse;
       mouse = to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
       mouse_held[b] = mouse_down[b] = true;
       if (b == 0 && !mouse_taken) {
@@ -453,6 +458,7 @@ void DesktopShell::Impl::handle_event(const SDL_Event& e, bool modal) {
       break;
     case SDL_FINGERDOWN: {
       platform::Vec2 p{e.tfinger.x * static_cast<float>(dw), (1.0f - e.tfinger.y) * static_cast<float>(dh)};
+      last_input = platform::InputKind::Touch;
       int id = touches.finger_down(static_cast<int64_t>(e.tfinger.fingerId), p);
       if (!modal) {
         router.down(id, p, ui);
@@ -492,13 +498,24 @@ void DesktopShell::Impl::fill_input(double dt, bool modal) {
     in.mouse_down[b] = mouse_down[b];
     in.mouse_up[b] = mouse_up[b];
   }
-  keyboard.update_axes(dt);
+  // The player's key bindings, as the game's options wrote them into the settings.
+  const platform::Settings& settings = engine.service<platform::Settings>();
+  WalkKeys walk_keys;
+  walk_keys.forward = settings.get_string("input.key.forward", walk_keys.forward);
+  walk_keys.back = settings.get_string("input.key.back", walk_keys.back);
+  walk_keys.left = settings.get_string("input.key.left", walk_keys.left);
+  walk_keys.right = settings.get_string("input.key.right", walk_keys.right);
+  keyboard.update_axes(dt, walk_keys);
   // The stick or the keys, whichever is pushed further.
   auto stronger = [](float a, float b) { return std::fabs(a) >= std::fabs(b) ? a : b; };
   in.axes["Horizontal"] = stronger(keyboard.horizontal(), gamepad ? gamepad->move_x() : 0.0f);
   in.axes["Vertical"] = stronger(keyboard.vertical(), gamepad ? gamepad->move_y() : 0.0f);
   in.axes["Look X"] = gamepad ? gamepad->look_x() : 0.0f;
   in.axes["Look Y"] = gamepad ? gamepad->look_y() : 0.0f;
+  if (gamepad && (gamepad->move_x() != 0 || gamepad->move_y() != 0 || gamepad->look_x() != 0 || gamepad->look_y() != 0))
+    last_input = platform::InputKind::Gamepad;
+  // Before any input, a touch screen is spoken of as one; otherwise the mouse and keys.
+  in.last_input = last_input.value_or(in.touch_supported ? platform::InputKind::Touch : platform::InputKind::Mouse);
   // The game's mouse axes count 0.1 per pixel of movement.
   in.axes["Mouse X"] = mouse_dx * 0.1f;
   in.axes["Mouse Y"] = mouse_dy * 0.1f;
@@ -509,7 +526,8 @@ void DesktopShell::Impl::fill_input(double dt, bool modal) {
   for (const std::string& k : keys_down) in.keys_down[k] = true;
   in.back_pressed = back_pressed;
   back_pressed = false;
-  in.run_held = keyboard.is_held("left shift") || keyboard.is_held("right shift") || (gamepad && gamepad->run_held());
+  in.run_held =
+      keyboard.is_held(settings.get_string("input.key.run", "left shift")) || (gamepad && gamepad->run_held());
   in.touches = touches.next_frame();
   in.pointer_over_ui.clear();
   const bool mouse_taken = modal || gui.is_mouse_over_button();

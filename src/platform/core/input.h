@@ -17,6 +17,9 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+// The kind of device the player used last, so the game can speak of the controls in his hands.
+enum class InputKind { Touch, Mouse, Keyboard, Gamepad };
+
 class Input {
  public:
   // Set by the host before each frame.
@@ -37,6 +40,9 @@ class Input {
   bool back_pressed = false;
   // The run key is held (Shift on a keyboard); the movement controller works its run control with it.
   bool run_held = false;
+  // Set by the host from the latest press or move: a key, a pad's button or stick, a finger, the
+  // mouse. The game picks the words its hints and buttons use from it.
+  InputKind last_input = InputKind::Mouse;
   bool run_pressed() const { return run_held && !run_was_held_; }
   bool run_released() const { return !run_held && run_was_held_; }
 
