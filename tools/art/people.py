@@ -171,6 +171,8 @@ def pose_quat(rig, bname, rots):
 
 
 CARRY = {"UpperArm.R": [("raise", 6), ("swing", 20)], "LowerArm.R": [("swing", 60)]}
+# Standing still, the tool hand rests lower: the forearm only a little forward of hanging.
+CARRY_AT_REST = {"UpperArm.R": [("raise", 6), ("swing", 8)], "LowerArm.R": [("swing", 30)]}
 
 
 def key_clip(rig, name, length, poses, hips_y=None, carry=False, hold=None):
@@ -231,7 +233,7 @@ def clips(rig, carry=False):
         0.0: merge(limbs(), {"Chest": [("swing", 0)], "Head": [("turn", 0)]}),
         1.0: merge(limbs(arm_l=3, arm_r=-3, fore_l=14, fore_r=14), {"Chest": [("swing", -3)], "Head": [("turn", 10)]}),
         2.0: merge(limbs(), {"Chest": [("swing", 0)], "Head": [("turn", 0)]}),
-    }, carry=carry)
+    }, hold=CARRY_AT_REST if carry else None)
 
     def stride(name, period, leg, knee, arm, fore, lean, bob):
         half = period / 2
