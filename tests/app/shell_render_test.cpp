@@ -180,6 +180,38 @@ TEST_F(RenderedModels, ShadowsByThePlayerAreFineAndEvenAcrossTheMaps) {
   }
 }
 
+// A wall stands between the camera and the player (a red figure); another stands beside the line.
+const char* kBlockedPlayerScene = R"(
+  {"name": "View", "position": [0, 1.5, -5], "rotation": [8, 0, 0],
+   "components": [{"type": "Camera", "fieldOfView": 60, "background": [0.2, 0.22, 0.25, 1]}]},
+  {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "intensity": 1}]},
+  {"name": "Player", "tag": "Player", "position": [0, 0, 1], "children": [
+    {"name": "Body", "position": [0, 0.9, 1], "components": [{"type": "MeshPrimitive", "size": [0.6, 1.8, 0.4],
+      "color": [0.9, 0.1, 0.1, 1]}]}]},
+  {"name": "Wall", "position": [0, 1, -1.5], "components": [{"type": "MeshPrimitive", "size": [2.5, 2.5, 0.2],
+    "color": [0.6, 0.6, 0.6, 1]}]},
+  {"name": "Beside", "position": [2.6, 1, -1.5], "components": [{"type": "MeshPrimitive", "size": [1, 2.5, 0.2],
+    "color": [0.6, 0.6, 0.6, 1]}]})";
+
+TEST_F(RenderedModels, WhatStandsBetweenTheCameraAndThePlayerIsSeenThrough) {
+  load(kBlockedPlayerScene);
+  ASSERT_TRUE(engine->load_errors().empty()) << engine->load_errors().front();
+  frames(30);
+  capture();
+  // The player shows through the wall on his line of sight...
+  const Rgb through = at_world({0, 1.2f, -1.61f});
+  EXPECT_GT(through.r, through.g + 30) << "the player is hidden: " << through.r << " " << through.g;
+  // ...which still hides him as a faint veil, and what is not in the way stays solid.
+  const Rgb beside = at_world({2.6f, 1.0f, -1.61f});
+  EXPECT_LT(std::abs(beside.r - beside.g), 12) << "the wall beside the line faded";
+  // Turned off, the wall hides him.
+  engine->service<platform::Settings>().set("shell.fade_blockers", false);
+  frames(30);
+  capture();
+  const Rgb hidden = at_world({0, 1.2f, -1.61f});
+  EXPECT_LT(std::abs(hidden.r - hidden.g), 12) << "the wall is see-through with fading off";
+}
+
 TEST_F(RenderedModels, ASkinnedModelPlaysItsClip) {
   // The Bend clip swings the Tip corner from (0, 2, 0) to (1, 1, 0) over one second. The triangle
   // faces glTF's front, +z, so the camera looks at it from there.

@@ -136,7 +136,8 @@ struct SurfaceDraw {
   int joints = -1;                       // into Frame::joint_sets
   unsigned casts = 0;                    // bits of the shadow maps it is drawn into this frame
   bool in_view = true, blended = false, additive = false, double_sided = false;
-  float depth = 0;  // view-space z of the bounds' centre
+  bool faded = false;  // an opaque surface drawn see-through, standing between the camera and the player
+  float depth = 0;     // view-space z of the bounds' centre
   int triangles = 0;
 };
 
@@ -154,6 +155,11 @@ struct SceneRenderer::Frame {
   float fog = 0.01f, exposure = 1;
   bool shadows = true;
   unsigned refresh = 0;  // bits of the shadow maps redrawn this frame (1 near, 2 far)
+  // The sight line to the player, when he is in view: what it passes through is faded.
+  bool fade_on = false;
+  Vec3 fade_from[2]{}, fade_to[2]{};  // to his middle and to his head
+  const platform::SceneObject* player = nullptr;
+  float fade_step = 0;  // of the fade's 0..1 this frame
   uint64_t camera_id = 0;
   Vec3 shadow_rx{}, shadow_uy{}, shadow_f{};
   std::vector<SurfaceDraw> draws;
@@ -294,6 +300,71 @@ bool in_shadow_box(const ShadowMap& sm, Vec3 rx, Vec3 uy, Vec3 f, Vec3 centre, f
 
 }  // namespace
 
+namespace {
+
+// How far a faded surface goes towards clear: it keeps a third of its cover.
+constexpr float kFadeDepth = 0.7f;
+// Metres: a piece larger than this across never fades.
+constexpr float kLargestFaded = 6.0f;
+
+// A box centred on the origin, one unit on each side: a primitive's mesh before its matrix.
+const platform::Bounds& unit_box() {
+  static const platform::Bounds box = [] {
+    platform::Bounds b;
+    b.add(Vec3{-0.5f, -0.5f, -0.5f});
+    b.add(Vec3{0.5f, 0.5f, 0.5f});
+    return b;
+  }();
+  return box;
+}
+
+// Whether the segment a..b passes through the box (slabs).
+bool segment_hits(Vec3 a, Vec3 b, const platform::Bounds& box) {
+  float t0 = 0, t1 = 1;
+  const float from[3] = {a.x, a.y, a.z}, to[3] = {b.x, b.y, b.z};
+  const float lo[3] = {box.min.x, box.min.y, box.min.z}, hi[3] = {box.max.x, box.max.y, box.max.z};
+  for (int k = 0; k < 3; ++k) {
+    const float d = to[k] - from[k];
+    if (std::fabs(d) < 1e-6f) {
+      if (from[k] < lo[k] || from[k] > hi[k]) return false;
+      continue;
+    }
+    float u = (lo[k] - from[k]) / d, v = (hi[k] - from[k]) / d;
+    if (u > v) std::swap(u, v);
+    t0 = std::max(t0, u), t1 = std::min(t1, v);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+void apply_fade(SurfaceDraw& d, float amount) {
+  if (amount <= 0) return;
+  d.blended = d.faded = true;
+  d.base[3] *= 1.0f - kFadeDepth * amount;
+}
+
+}  // namespace
+
+// An opaque surface whose world box the sight line to the player passes through turns
+// see-through over a fifth of a second, and back once it is clear; it still casts its shadow.
+float SceneRenderer::fade_amount(const Frame& f, uint64_t key, const platform::Bounds& world_box) {
+  // A piece wider than a car is a building's (floor, walls) or many things merged under one
+  // material across the room: its box says nothing about standing in the way.
+  const Vec3 size = world_box.size();
+  bool hit = f.fade_on && std::max({size.x, size.y, size.z}) < kLargestFaded;
+  if (hit) {
+    hit = false;
+    for (int k = 0; k < 2 && !hit; ++k) hit = segment_hits(f.fade_from[k], f.fade_to[k], world_box);
+  }
+  auto it = fades_.find(key);
+  if (!hit && it == fades_.end()) return 0;
+  if (it == fades_.end()) it = fades_.emplace(key, Fade{}).first;
+  Fade& fd = it->second;
+  fd.amount = std::clamp(fd.amount + (hit ? f.fade_step : -f.fade_step), 0.0f, 1.0f);
+  fd.frame = frames_;
+  return fd.amount;
+}
+
 // The shadow maps redrawn this frame whose boxes a sphere can throw a shadow into.
 unsigned SceneRenderer::cast_mask(const Frame& f, Vec3 centre, float radius) const {
   unsigned mask = 0;
@@ -350,6 +421,8 @@ void SceneRenderer::collect_primitives(platform::Engine& engine, Frame& f) {
       d.features = f.shadows ? kShadowed : 0u;
       d.blended = mp->color.a < 0.999f;
       d.double_sided = *shape == Shape::Plane;
+      if (!d.blended && d.in_view && !(f.player && (&o == f.player || o.is_descendant_of(f.player))))
+        apply_fade(d, fade_amount(f, reinterpret_cast<uintptr_t>(mp), unit_box().transformed(d.model)));
     }
     f.draws.push_back(d);
   }
@@ -371,6 +444,7 @@ void SceneRenderer::collect_models(platform::Engine& engine, Frame& f) {
     const float radius = 0.5f * b.size().length() * max_scale(obj) * (animated ? 1.5f : 1.0f);
     float depth = 0;
     const bool in_view = f.visible(centre, radius, depth);
+    const bool under_player = f.player && (&o == f.player || o.is_descendant_of(f.player));
     const unsigned casts = mr->castShadows && f.shadows ? cast_mask(f, centre, radius) : 0u;
     if (!in_view && !casts) {
       ++stats_.culled;
@@ -415,6 +489,9 @@ void SceneRenderer::collect_models(platform::Engine& engine, Frame& f) {
         const bool skinned = p.skinned && joint_set >= 0;
         // A skinned mesh is where its joints put it: its node's own matrix does not apply.
         d.model = skinned ? obj : obj * nodes[static_cast<size_t>(ni)];
+        platform::Bounds fade_box;  // a skinned mesh: the whole renderer's sphere, boxed
+        fade_box.add(centre - Vec3{radius, radius, radius});
+        fade_box.add(centre + Vec3{radius, radius, radius});
         if (!skinned) {
           // Each rigid piece on its own, so a big model (the workshop) sends only what is seen,
           // and specks (bolts, labels) throw no shadow worth its draw.
@@ -429,6 +506,7 @@ void SceneRenderer::collect_models(platform::Engine& engine, Frame& f) {
             ++stats_.culled;
             continue;
           }
+          fade_box = wb;
         }
         normal_matrix(d.model, d.normal);
         if (skinned) {
@@ -468,6 +546,9 @@ void SceneRenderer::collect_models(platform::Engine& engine, Frame& f) {
         if (mat.alpha_mode == platform::AlphaMode::Blend) {
           d.blended = true;
           d.casts = 0;
+        } else if (d.in_view && !under_player) {
+          const uint64_t key = reinterpret_cast<uintptr_t>(mr) * 1000003u + static_cast<uint64_t>(ni) * 64u + pi;
+          apply_fade(d, fade_amount(f, key, fade_box));
         }
         if (f.shadows) d.features |= kShadowed;
         f.draws.push_back(d);
@@ -485,7 +566,7 @@ void SceneRenderer::draw_shadows(Frame& f, int map) {
   GLuint bound = 0;
   const DepthProgram* current = nullptr;
   for (const SurfaceDraw& d : f.draws) {
-    if (!(d.casts & (1u << map)) || d.blended) continue;
+    if (!(d.casts & (1u << map)) || (d.blended && !d.faded)) continue;
     const DepthProgram* p = shaders_.depth(d.features, error);
     if (!p) {
       note_error(error);
@@ -809,6 +890,24 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   f.shadows = settings.get_bool("shell.shadows", true);
   if (f.shadows) fit_shadows(engine, f, aspect);
   if (!f.shadows) shadow_fresh_[0] = shadow_fresh_[1] = false;
+  // What stands between the camera and the player, while he is in view, is faded; whatever he
+  // carries or touches (the last half metre of the line) is not.
+  if (platform::SceneObject* player = engine.find_with_tag("Player"); player && player->active_in_hierarchy()) {
+    f.player = player;
+    const Vec3 middle = player->position() + Vec3{0, 0.9f, 0};
+    float depth = 0;
+    if (settings.get_bool("shell.fade_blockers", true) && f.visible(middle, 0.3f, depth) &&
+        (middle - f.eye).length() > 1.0f) {
+      f.fade_on = true;
+      const Vec3 ends[2] = {middle, player->position() + Vec3{0, 1.6f, 0}};
+      for (int k = 0; k < 2; ++k) {
+        const Vec3 dir = (ends[k] - f.eye).normalized();
+        f.fade_from[k] = f.eye + dir * 0.1f;
+        f.fade_to[k] = ends[k] - dir * 0.5f;
+      }
+    }
+  }
+  f.fade_step = static_cast<float>(std::clamp(engine.unscaled_delta_time(), 0.0, 0.1)) / 0.2f;
 
   static PhaseTimer timer(std::getenv("TORVANE_RENDER_TIMING") != nullptr);
   auto tick = [&](const char* phase) { timer.mark(phase, stats_); };
@@ -869,6 +968,9 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   target_.finish();
   tick("end");
   if (frames_ % 600 == 0) models_.collect();
+  // Surfaces not drawn this frame (gone, or out of view) start clear when they come back.
+  for (auto it = fades_.begin(); it != fades_.end();)
+    it = it->second.frame == frames_ ? std::next(it) : fades_.erase(it);
   if (!last_error_.empty() && !error_logged_) {
     engine.log().error("shell: renderer: " + last_error_);
     error_logged_ = true;

@@ -12,12 +12,14 @@
 // far map (1, or twice the near one on a software rasterizer), "shell.shadow_distance" metres of
 // view that get shadows (20), "shell.shadow_near_radius" metres around the player (the first
 // active object tagged "Player") that the near map covers in finer texels (5; 0: one map only),
-// "shell.fog_density" per metre (0.01), "shell.exposure" (0.85), "shell.soft_particles" (true, or
-// false on a software rasterizer without multisampling).
+// "shell.fade_blockers" (true: opaque surfaces on the sight line from the camera to the player,
+// while he is in view, are drawn see-through), "shell.fog_density" per metre (0.01), "shell.exposure" (0.85),
+// "shell.soft_particles" (true, or false on a software rasterizer without multisampling).
 #pragma once
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/render/frame_target.h"
@@ -73,6 +75,7 @@ class SceneRenderer {
   GpuMesh upload(const MeshData& data);
   const GpuMesh& mesh_for(Shape shape, float capsule_height);
   unsigned cast_mask(const Frame& f, platform::Vec3 centre, float radius) const;
+  float fade_amount(const Frame& f, uint64_t key, const platform::Bounds& world_box);
   void collect_primitives(platform::Engine& engine, Frame& f);
   void collect_models(platform::Engine& engine, Frame& f);
   void fit_shadows(platform::Engine& engine, Frame& f, float aspect);
@@ -101,6 +104,13 @@ class SceneRenderer {
   bool near_used_ = false;                 // the near map was fitted around a player
   uint64_t shadow_camera_ = 0;             // the camera they were fitted for
   bool soft_particles_ = true;
+  // How far each surface between the camera and the player has faded (0..1), by renderer and
+  // piece, and the frame it was last seen.
+  struct Fade {
+    float amount = 0;
+    uint64_t frame = 0;
+  };
+  std::unordered_map<uint64_t, Fade> fades_;
 };
 
 }  // namespace render
