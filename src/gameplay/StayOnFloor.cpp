@@ -7,6 +7,7 @@
 
 void StayOnFloor::reflect(platform::TypeBuilder<StayOnFloor>& t) {
   t.field("floorHeight", &StayOnFloor::floorHeight).field("rising", &StayOnFloor::rising);
+  t.field("riseWith", &StayOnFloor::riseWith).field("riseFrom", &StayOnFloor::riseFrom);
 }
 TORVANE_REGISTER(StayOnFloor)
 
@@ -31,7 +32,7 @@ void StayOnFloor::pin() {
   platform::SceneObject* parent = o->parent();
   platform::Vec3 free = parent ? parent->transform_point(home_) : home_;  // where the car puts it
   platform::Vec3 p = o->position();
-  const float lift = free.y - floorHeight;
+  const float lift = riseWith ? riseWith->position().y - riseFrom : free.y - floorHeight;
   // Pose changes cost the colliders a re-check: only write what moved.
   if (std::fabs(p.y - floorHeight) > 1e-5f || std::fabs(p.x - free.x) > 1e-5f || std::fabs(p.z - free.z) > 1e-5f)
     o->set_position({free.x, floorHeight, free.z});

@@ -13,6 +13,10 @@ class StayOnFloor : public platform::Behaviour {
   // Objects below this one that still rise and sink with the car (a new tyre shown fitted on
   // the wheel), as if this object had not been held down.
   std::vector<platform::Ref<platform::SceneObject>> rising;
+  // A zone that stands beside a car instead of below it: the car whose rise above riseFrom (its
+  // world height when down, metres) the rising objects follow. Empty: the parent's rise.
+  platform::Ref<platform::SceneObject> riseWith;
+  float riseFrom = 0;
 
   void awake() override;
   // Before the physics step that checks contacts, and again before drawing.

@@ -170,7 +170,8 @@ TEST_P(RaisedCarZone, StaysOnTheFloorAndAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, RaisedCarZone,
                          ::testing::Values(RaisedCarCase{0, "#0/#1/#2/#0", ""}, RaisedCarCase{0, "#0/#2/#1", "#0"},
-                                           RaisedCarCase{2, "#1/#3/#0", ""}, RaisedCarCase{9, "#1/#0/#0", ""}));
+                                           RaisedCarCase{2, "#1/#3/#0", ""}, RaisedCarCase{9, "#1/#0/#0", ""},
+                                           RaisedCarCase{9, "#4/#0", "#0"}));
 
 TEST_F(ZoneTest, ToolsZoneOffersTheToolsButtonUntilAToolIsTaken) {
   Play(6);
