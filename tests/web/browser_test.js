@@ -9,8 +9,8 @@
 //             the cash it earned is there when the page is opened again; a screenshot of the win
 //   touch     real touches walk the mechanic with the joystick and press a task button; upright,
 //             the page holds the game (game time, countdown) behind its "rotate your phone" cover
-//   menu      the main menu with the cross-promotion descriptor and an icon from a local server;
-//             a screenshot of it
+//   menu      the main menu with the cross-promotion descriptor and an icon from a local server,
+//             the descriptor arriving while a script step waits; a screenshot of it
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -404,12 +404,18 @@ const CASES = {
       "AppsList-iOS": [] };
     const config = { crosspromo: { descriptor_url: `${server.url}/promo/moreapps.json`, installed_packages: [] } };
     const extra = { "/promo/moreapps.json": JSON.stringify(descriptor), "/promo.json": JSON.stringify(config),
-      "/menu.txt": "load Splash\nframes 2\nload Main Menu\nframes 2\n" };
+      "/menu.txt": "load Splash\nframes 2\nload Main Menu\nwait 3\n" };
     Object.assign(server.files, extra);
     try {
       const page = await openPhone(browser);
-      await page.goto(pageUrl(server, "--fresh --config promo.json --script menu.txt"));
+      await page.goto(pageUrl(server, "--fresh --config promo.json --events console --script menu.txt"));
       await page.untilConsole(/torvane: script passed/, 60000, FAILED);
+      // The script's wait saw the descriptor arrive: the page cannot return to the browser while a
+      // script plays, yet the request finished between two of the script's frames.
+      const passed = page.console.findIndex((t) => /torvane: script passed/.test(t));
+      const fetched = page.console.findIndex((t) => /^event .*"kind":"web request finished"/.test(t) &&
+        t.includes("/promo/moreapps.json") && t.includes('"status":200'));
+      assert(fetched >= 0 && fetched < passed, `the descriptor did not arrive during the script's wait (${fetched}, ${passed})`);
       await page.until("Module.torvaneReady", 30000, "the first frame");
       const end = Date.now() + 20000;
       while (!server.requests.includes("/promo/icons/tyre-town.png") && Date.now() < end) await sleep(100);

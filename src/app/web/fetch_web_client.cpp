@@ -5,17 +5,44 @@
 // frame as on the desktop.
 #include "app/web/fetch_web_client.h"
 
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/core/event_log.h"
 
+// clang-format off
+// A GET that returns only once the answer is in: the status (0 when no answer came) and a body of
+// at most `max_bytes` bytes, read as bytes through a one-byte-a-character text.
+EM_JS(int, torvane_js_fetch_blocking, (const char* url, double max_bytes, int* status, uint8_t** body, int* length), {
+  try {
+    const xhr = new XMLHttpRequest();
+    xhr.open("GET", UTF8ToString(url), false);
+    xhr.overrideMimeType("text/plain; charset=x-user-defined");
+    xhr.send(null);
+    HEAP32[status >> 2] = xhr.status;
+    const text = xhr.responseText || "";
+    if (text.length > max_bytes) { HEAP32[length >> 2] = -1; return 1; }
+    const p = _malloc(Math.max(1, text.length));
+    for (let i = 0; i < text.length; ++i) HEAPU8[p + i] = text.charCodeAt(i) & 0xff;
+    HEAPU32[body >> 2] = p;
+    HEAP32[length >> 2] = text.length;
+    return 1;
+  } catch (e) {
+    return 0;  // refused, unreachable or blocked: the browser says no more
+  }
+});
+// clang-format on
+
 namespace web {
 
 namespace {
+
+bool g_blocking = false;
 
 // Only http and https, in any letter case: anything else never reaches the browser.
 bool has_web_scheme(const std::string& url) {
@@ -105,6 +132,25 @@ std::shared_ptr<platform::WebRequest> FetchWebClient::get(const std::string& url
   auto t = std::make_unique<Impl::Transfer>();
   t->owner = impl_.get();
   t->request = request;
+  if (g_blocking) {
+    int status = 0, length = 0;
+    uint8_t* body = nullptr;
+    if (!torvane_js_fetch_blocking(url.c_str(), static_cast<double>(impl_->limits.max_body_bytes), &status, &body,
+                                   &length)) {
+      t->error = "the request failed";
+    } else if (length < 0) {
+      t->too_large = true;
+      t->error = "body larger than " + std::to_string(impl_->limits.max_body_bytes) + " bytes";
+    } else {
+      t->body.assign(body, body + length);
+      if (status < 200 || status >= 300) t->error = "HTTP " + std::to_string(status);
+    }
+    std::free(body);
+    t->status = status;
+    t->done = true;
+    impl_->running.push_back(std::move(t));
+    return request;
+  }
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
   std::strcpy(attr.requestMethod, "GET");
@@ -134,6 +180,10 @@ void FetchWebClient::poll() {
     impl_->finish(*t.request, t.status, std::move(t.body), std::move(t.error));
     it = running.erase(it);
   }
+}
+
+void FetchWebClient::set_blocking(bool blocking) {
+  g_blocking = blocking;
 }
 
 size_t FetchWebClient::in_flight() const {

@@ -23,6 +23,12 @@ class FetchWebClient : public platform::WebClient {
   size_t transfers_unfinished() const override;
   void set_offline(bool offline) override { offline_ = offline; }
 
+  // While a script plays on the fixed clock before the page's loop starts, the page never returns
+  // to the browser, which therefore never calls back: requests made then are made with a blocking
+  // request instead (the browser's time-out does not apply to those), parked, and completed on the
+  // next poll like any other, so a script step that waits on one sees it finish between frames.
+  static void set_blocking(bool blocking);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -18,6 +18,7 @@
 #include "app/script.h"
 #include "app/shell/shell.h"
 #include "app/web/browser.h"
+#include "app/web/fetch_web_client.h"
 #include "app/web/render_scale.h"
 #include "platform/core/event_log.h"
 #include "platform/core/reflection.h"
@@ -258,7 +259,9 @@ int main(int argc, char** argv) {
     runner.set_fail_on_load_errors(!options.lenient);
     const uint64_t frame0 = engine.frame_count();
     const double t0 = emscripten_get_now();
+    web::FetchWebClient::set_blocking(true);
     const bool ok = runner.run_file(options.script_file, error);
+    web::FetchWebClient::set_blocking(false);
     // The script steps the engine without drawing: its time per frame is the game logic's.
     const uint64_t frames = engine.frame_count() - frame0;
     const double logic_ms = frames ? (emscripten_get_now() - t0) / static_cast<double>(frames) : 0;
