@@ -49,6 +49,10 @@ async function framesPerSecond(page, seconds) {
     await page.until("Module.torvaneReady", 60000, "the first frame");
     const ready = await page.evaluate("Module.torvaneReady");
     console.log(`first frame: ${ready.pageMs.toFixed(0)} ms after navigation (${ready.firstFrameMs.toFixed(0)} ms of it in main; budget ${BUDGET.firstFrameMs} ms)`);
+    // Where it went: the loader's start, code, data and stored data in (main begins), then main's steps.
+    const steps = Object.entries(ready.phases || {}).sort((a, b) => a[1] - b[1])
+      .map(([k, v]) => `${k} +${v.toFixed(0)}`).join(", ");
+    console.log(`first frame steps: loader ran at ${ready.loaderMs.toFixed(0)} ms, main began at ${ready.mainMs.toFixed(0)} ms; in main: ${steps} ms`);
 
     await page.goto(`${server.url}/index.html?args=${encodeURIComponent("--fresh --script win.txt")}`);
     const line = await page.untilConsole(/torvane: script passed/, 180000, /torvane: script failed/);

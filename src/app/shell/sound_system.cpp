@@ -112,7 +112,7 @@ void SoundSystem::catch_up(platform::Engine& engine) {
   for (platform::AudioSource* src : engine.find_objects_of_type<platform::AudioSource>()) {
     if (!src->is_playing() || src->clip.empty() || sources_.count(src->id())) continue;
     sources_[src->id()] = src;
-    mixer_.play(src->id(), src->clip, src->loop);
+    caught_up_.push_back(src->id());
   }
 }
 
@@ -131,6 +131,16 @@ void SoundSystem::play_speech(platform::Engine& engine) {
 }
 
 void SoundSystem::update(platform::Engine& engine, double dt) {
+  // What was caught up starts on the second frame: rendering a song takes a good part of a second
+  // in a browser, and the first frame (the end of a page's loading screen) must not wait for it.
+  if (!caught_up_.empty() && updates_++ > 0) {
+    for (uint64_t id : caught_up_) {
+      auto it = sources_.find(id);
+      platform::AudioSource* src = it != sources_.end() ? it->second.get() : nullptr;
+      if (src && src->is_playing() && !src->clip.empty()) mixer_.play(id, src->clip, src->loop);
+    }
+    caught_up_.clear();
+  }
   for (auto it = sources_.begin(); it != sources_.end();) {
     if (platform::AudioSource* s = it->second.get()) {
       mixer_.set_gain(it->first, s->mute ? 0.0f : std::max(0.0f, s->volume));

@@ -44,7 +44,8 @@ class SoundSystem {
   void update(platform::Engine& engine, double dt);
 
   // Starts what the scene's sources were asked to play before the sound followed the engine
-  // (the first scene loads before the window opens), so the first screen is not silent.
+  // (the first scene loads before the window opens), so the first screen is not silent; they
+  // start with the second frame's update.
   void catch_up(platform::Engine& engine);
 
   // Plays the clips the speech service rendered since the last call.
@@ -62,7 +63,9 @@ class SoundSystem {
   std::set<std::string> unknown_clips_;
   std::vector<float> buffer_;
   double owed_samples_ = 0;
-  bool song_dir_set_ = false;  // for the silent run: samples of real time not mixed yet
+  bool song_dir_set_ = false;        // for the silent run: samples of real time not mixed yet
+  std::vector<uint64_t> caught_up_;  // sources to start on the second frame
+  int updates_ = 0;
 };
 
 }  // namespace shell

@@ -62,8 +62,8 @@ EM_JS(void, torvane_js_render_scale, (double scale), {
 
 EM_JS(double, torvane_js_dpr, (), { return window.devicePixelRatio || 1; });
 
-EM_JS(void, torvane_js_first_frame, (double ms), {
-  if (Module.torvaneFirstFrame) Module.torvaneFirstFrame(ms);
+EM_JS(void, torvane_js_first_frame, (double ms, const char* phases), {
+  if (Module.torvaneFirstFrame) Module.torvaneFirstFrame(ms, JSON.parse(UTF8ToString(phases)));
 });
 // clang-format on
 
@@ -100,8 +100,8 @@ void set_render_scale(double scale) {
 double device_pixel_ratio() {
   return torvane_js_dpr();
 }
-void report_first_frame(double ms_since_start) {
-  torvane_js_first_frame(ms_since_start);
+void report_first_frame(double ms_since_start, const std::string& phases_json) {
+  torvane_js_first_frame(ms_since_start, phases_json.c_str());
 }
 
 }  // namespace web

@@ -26,7 +26,8 @@ int take_back_presses();
 // Device pixels per CSS pixel the canvas is drawn at: the screen's ratio times the render scale.
 void set_render_scale(double scale);
 double device_pixel_ratio();
-// Tells the page the game drew its first frame (the loading screen goes; tests wait for it).
-void report_first_frame(double ms_since_start);
+// Tells the page the game drew its first frame (the loading screen goes; tests wait for it), and
+// when each step of the start ended (a JSON object of milliseconds since main began).
+void report_first_frame(double ms_since_start, const std::string& phases_json);
 
 }  // namespace web

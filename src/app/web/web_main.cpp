@@ -59,6 +59,9 @@ struct Page {
   web::RenderScale scale;
   double started_ms = 0, last_ms = 0, last_sync_ms = 0;
   bool first_frame_reported = false;
+  // Where the time to the first frame went, in milliseconds from main's start (bench-web prints it).
+  nlohmann::json startup = nlohmann::json::object();
+  void mark(const char* phase) { startup[phase] = emscripten_get_now() - started_ms; }
   bool held_upright = false;  // the game is held behind the "rotate your phone" cover
 };
 
@@ -100,6 +103,7 @@ void frame(void* arg) {
     else
       p.host->engine().release_game(&p.held_upright);
   }
+  if (!p.first_frame_reported) p.mark("first frame begun");
   if (!p.shell->frame(dt)) {
     write_data_folder(p);
     emscripten_cancel_main_loop();
@@ -107,7 +111,8 @@ void frame(void* arg) {
   }
   if (!p.first_frame_reported) {
     p.first_frame_reported = true;
-    web::report_first_frame(now - p.started_ms);
+    p.mark("first frame drawn");
+    web::report_first_frame(emscripten_get_now() - p.started_ms, p.startup.dump());
   } else if (auto s = p.scale.after_frame(p.shell->stats().last_ms, dt * 1000)) {
     web::set_render_scale(*s);
     p.host->engine().log().info("web: render scale " + std::to_string(*s) + " of the device pixels");
@@ -244,12 +249,14 @@ int main(int argc, char** argv) {
     std::cerr << "torvane: " << error << "\n";
     return 2;
   }
+  page.mark("host started");
   platform::Engine& engine = page.host->engine();
   engine.events().add_listener(&page.follower);
   if (!page.host->load_start_scene(error)) {
     std::cerr << "torvane: " << error << "\n";
     return 2;
   }
+  page.mark("start scene loaded");
   if (options.script_file.empty() && options.autoplay)
     options.script_file = engine.asset_path("walkthroughs/autoplay.txt");
   if (!options.script_file.empty()) {
@@ -281,6 +288,7 @@ int main(int argc, char** argv) {
     std::cerr << "torvane: " << error << "\n";
     return 1;
   }
+  page.mark("window open");
   page.scale.configure(engine.service<platform::Settings>().get_double("web.render_scale", 0));
   if (page.scale.fixed()) web::set_render_scale(page.scale.value());
   page.last_ms = emscripten_get_now();

@@ -17,9 +17,21 @@
   };
   const touchScreen = navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches;
 
+  // [SECTION] Drawing context: the browser takes a good part of a second to bring up WebGL, so it
+  // is asked for now, while the code and data are still downloading, with the attributes the game
+  // asks for later (depth, no alpha, stencil or multisampling): the game then gets this one.
+  try {
+    canvas.getContext("webgl2", { alpha: false, depth: true, stencil: false, antialias: false,
+      premultipliedAlpha: true, preserveDrawingBuffer: false });
+  } catch (e) { /* no WebGL 2: the game says so when it starts */ }
+
   // [SECTION] Data folder: IndexedDB under /data, read before the game starts, written on request.
+  // When the loader ran and when everything it waits for (code, data, stored data) was in.
+  let loaderStarted = 0, mainStarted = 0;
+  Module.onRuntimeInitialized = () => { mainStarted = performance.now(); };
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
+    loaderStarted = performance.now();
     FS.mkdir("/data");
     FS.mount(IDBFS, {}, "/data");
     addRunDependency("torvane-data");
@@ -88,9 +100,9 @@
   }
 
   // [SECTION] First frame: the cover goes, and the page notes when (the budget check reads it).
-  Module.torvaneFirstFrame = (ms) => {
+  Module.torvaneFirstFrame = (ms, phases) => {
     loading.remove();
-    Module.torvaneReady = { firstFrameMs: ms, pageMs: performance.now() };
+    Module.torvaneReady = { firstFrameMs: ms, pageMs: performance.now(), phases, loaderMs: loaderStarted, mainMs: mainStarted };
     console.log("web: first frame " + Math.round(performance.now()) + " ms after the page opened");
   };
 })();
