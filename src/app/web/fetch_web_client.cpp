@@ -13,8 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/core/event_log.h"
-
 // clang-format off
 // A GET that returns only once the answer is in: the status (0 when no answer came) and a body of
 // at most `max_bytes` bytes, read as bytes through a one-byte-a-character text.
@@ -44,16 +42,6 @@ namespace {
 
 bool g_blocking = false;
 
-// Only http and https, in any letter case: anything else never reaches the browser.
-bool has_web_scheme(const std::string& url) {
-  const auto colon = url.find("://");
-  if (colon == std::string::npos) return false;
-  std::string scheme = url.substr(0, colon);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return scheme == "http" || scheme == "https";
-}
-
 }  // namespace
 
 struct FetchWebClient::Impl {
@@ -68,17 +56,7 @@ struct FetchWebClient::Impl {
   };
 
   platform::WebLimits limits;
-  platform::EventLog* events = nullptr;
   std::vector<std::unique_ptr<Transfer>> running;
-  std::vector<std::pair<std::shared_ptr<platform::WebRequest>, std::string>> refused;
-
-  void finish(platform::WebRequest& request, long status, std::vector<uint8_t> body, std::string error) {
-    const size_t bytes = body.size();
-    request.complete(status, std::move(body), error);
-    if (events)
-      events->record("web request finished",
-                     {{"url", request.url()}, {"status", status}, {"error", error}, {"bytes", bytes}});
-  }
 
   static void on_done(emscripten_fetch_t* f) {
     auto* t = static_cast<Transfer*>(f->userData);
@@ -108,9 +86,8 @@ struct FetchWebClient::Impl {
 };
 
 FetchWebClient::FetchWebClient(platform::WebLimits limits, platform::EventLog* events)
-    : impl_(std::make_unique<Impl>()) {
+    : WebClientBase(events), impl_(std::make_unique<Impl>()) {
   impl_->limits = limits;
-  impl_->events = events;
 }
 
 FetchWebClient::~FetchWebClient() {
@@ -118,17 +95,8 @@ FetchWebClient::~FetchWebClient() {
     if (t->fetch) emscripten_fetch_close(t->fetch);  // cancels; no callback follows
 }
 
-std::shared_ptr<platform::WebRequest> FetchWebClient::get(const std::string& url) {
-  auto request = std::make_shared<platform::WebRequest>(url);
-  if (impl_->events) impl_->events->record("web request started", {{"url", url}});
-  if (offline_) {
-    impl_->finish(*request, 0, {}, "offline");
-    return request;
-  }
-  if (!has_web_scheme(url)) {
-    impl_->refused.emplace_back(request, "only http and https URLs are allowed");
-    return request;
-  }
+void FetchWebClient::start(const std::shared_ptr<platform::WebRequest>& request) {
+  const std::string& url = request->url();
   auto t = std::make_unique<Impl::Transfer>();
   t->owner = impl_.get();
   t->request = request;
@@ -149,7 +117,7 @@ std::shared_ptr<platform::WebRequest> FetchWebClient::get(const std::string& url
     t->status = status;
     t->done = true;
     impl_->running.push_back(std::move(t));
-    return request;
+    return;
   }
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
@@ -162,13 +130,9 @@ std::shared_ptr<platform::WebRequest> FetchWebClient::get(const std::string& url
   attr.onprogress = &Impl::on_progress;
   t->fetch = emscripten_fetch(&attr, url.c_str());
   impl_->running.push_back(std::move(t));
-  return request;
 }
 
-void FetchWebClient::poll() {
-  auto refused = std::move(impl_->refused);
-  impl_->refused.clear();
-  for (auto& [request, error] : refused) impl_->finish(*request, 0, {}, std::move(error));
+void FetchWebClient::collect() {
   auto& running = impl_->running;
   for (auto it = running.begin(); it != running.end();) {
     Impl::Transfer& t = **it;
@@ -177,17 +141,13 @@ void FetchWebClient::poll() {
       continue;
     }
     if (t.too_large) t.body.clear();
-    impl_->finish(*t.request, t.status, std::move(t.body), std::move(t.error));
+    finish(*t.request, t.status, std::move(t.body), std::move(t.error));
     it = running.erase(it);
   }
 }
 
 void FetchWebClient::set_blocking(bool blocking) {
   g_blocking = blocking;
-}
-
-size_t FetchWebClient::in_flight() const {
-  return impl_->running.size() + impl_->refused.size();
 }
 
 size_t FetchWebClient::transfers_running() const {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/web.h"
+#include "platform/services/web_client_base.h"
 
 namespace platform {
 class EventLog;
@@ -12,16 +12,12 @@ class EventLog;
 
 namespace web {
 
-class FetchWebClient : public platform::WebClient {
+class FetchWebClient : public platform::WebClientBase {
  public:
   explicit FetchWebClient(platform::WebLimits limits = {}, platform::EventLog* events = nullptr);
   ~FetchWebClient() override;
-  std::shared_ptr<platform::WebRequest> get(const std::string& url) override;
-  void poll() override;
-  size_t in_flight() const override;
   size_t transfers_running() const override;
   size_t transfers_unfinished() const override;
-  void set_offline(bool offline) override { offline_ = offline; }
 
   // While a script plays on the fixed clock before the page's loop starts, the page never returns
   // to the browser, which therefore never calls back: requests made then are made with a blocking
@@ -30,9 +26,11 @@ class FetchWebClient : public platform::WebClient {
   static void set_blocking(bool blocking);
 
  private:
+  void start(const std::shared_ptr<platform::WebRequest>& request) override;
+  void collect() override;
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  bool offline_ = false;
 };
 
 }  // namespace web

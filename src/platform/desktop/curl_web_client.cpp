@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "platform/core/engine.h"
-#include "platform/core/event_log.h"
 
 namespace platform {
 
@@ -26,17 +25,6 @@ namespace {
 void init_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// True for "http://..." and "https://..." in any letter case; everything else is refused before
-// curl sees it, so a typo or a hostile link never reaches the file system or another protocol.
-bool has_web_scheme(const std::string& url) {
-  const auto colon = url.find("://");
-  if (colon == std::string::npos) return false;
-  std::string scheme = url.substr(0, colon);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return scheme == "http" || scheme == "https";
 }
 
 struct Transfer {
@@ -71,7 +59,6 @@ struct Finished {
 struct CurlWebClient::Impl {
   WebLimits limits;
   uint64_t started = 0;
-  EventLog* events = nullptr;
   // Only the transfer thread touches the multi handle (curl_multi_wakeup aside) and the transfers
   // it holds; the game thread reaches them only through the two queues under `lock`.
   CURLM* multi = nullptr;
@@ -83,21 +70,10 @@ struct CurlWebClient::Impl {
   bool stopping = false;
   // Game thread only: requests handed to the transfer thread and not yet completed by poll().
   size_t outstanding = 0;
-  // Requests refused before reaching curl; completed on the next poll like any other.
-  std::vector<std::pair<std::shared_ptr<WebRequest>, std::string>> refused;
 
-  void finish(WebRequest& request, long status, std::vector<uint8_t> body, std::string error) {
-    const size_t bytes = body.size();
-    request.complete(status, std::move(body), error);
-    if (events)
-      events->record("web request finished",
-                     {{"url", request.url()}, {"status", status}, {"error", error}, {"bytes", bytes}});
-  }
-
-  // Game thread: turns what curl reported into the request's result.
-  void complete(Finished& f, bool record) {
+  // Game thread: what curl reported, as the request's result: status, body and error.
+  static void result(Finished& f, const WebLimits& limits, std::string& error) {
     Transfer& t = *f.transfer;
-    std::string error;
     if (t.too_large) {
       error = "body larger than " + std::to_string(limits.max_body_bytes) + " bytes";
     } else if (f.code != CURLE_OK) {
@@ -107,10 +83,6 @@ struct CurlWebClient::Impl {
     }
     // A transport failure keeps no half-received body; an HTTP error keeps the server's answer.
     if (f.code != CURLE_OK || t.too_large) t.body.clear();
-    if (record)
-      finish(*t.request, f.status, std::move(t.body), std::move(error));
-    else
-      t.request->complete(f.status, std::move(t.body), error);
   }
 
   // Transfer thread: adds new transfers, advances all, collects the finished ones, sleeps in
@@ -173,10 +145,10 @@ struct CurlWebClient::Impl {
   }
 };
 
-CurlWebClient::CurlWebClient(WebLimits limits, EventLog* events) : impl_(std::make_unique<Impl>()) {
+CurlWebClient::CurlWebClient(WebLimits limits, EventLog* events)
+    : WebClientBase(events), impl_(std::make_unique<Impl>()) {
   init_curl_once();
   impl_->limits = limits;
-  impl_->events = events;
   impl_->multi = curl_multi_init();
   assert(impl_->multi && "curl_multi_init failed: is libcurl usable in this process?");
   impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
@@ -190,28 +162,20 @@ CurlWebClient::~CurlWebClient() {
   curl_multi_wakeup(impl_->multi);
   impl_->worker.join();
   // Finished or cancelled: completed without events, as the client goes.
-  for (auto& f : impl_->finished) impl_->complete(f, false);
-  for (auto& [request, error] : impl_->refused) request->complete(0, {}, error);
+  for (auto& f : impl_->finished) {
+    std::string error;
+    Impl::result(f, impl_->limits, error);
+    f.transfer->request->complete(f.status, std::move(f.transfer->body), error);
+  }
   curl_multi_cleanup(impl_->multi);
 }
 
-std::shared_ptr<WebRequest> CurlWebClient::get(const std::string& url) {
-  auto request = std::make_shared<WebRequest>(url);
-  if (impl_->events) impl_->events->record("web request started", {{"url", url}});
-
-  if (offline_) {
-    impl_->finish(*request, 0, {}, "offline");
-    return request;
-  }
-  if (!has_web_scheme(url)) {
-    impl_->refused.emplace_back(request, "only http and https URLs are allowed");
-    return request;
-  }
-
+void CurlWebClient::start(const std::shared_ptr<WebRequest>& request) {
+  const std::string& url = request->url();
   CURL* easy = curl_easy_init();
   if (!easy) {
-    impl_->refused.emplace_back(request, "could not create a transfer");
-    return request;
+    refuse(request, "could not create a transfer");
+    return;
   }
   auto t = std::make_unique<Transfer>();
   t->request = request;
@@ -240,14 +204,9 @@ std::shared_ptr<WebRequest> CurlWebClient::get(const std::string& url) {
   }
   ++impl_->outstanding;
   curl_multi_wakeup(impl_->multi);
-  return request;
 }
 
-void CurlWebClient::poll() {
-  auto refused = std::move(impl_->refused);
-  impl_->refused.clear();
-  for (auto& [request, error] : refused) impl_->finish(*request, 0, {}, std::move(error));
-
+void CurlWebClient::collect() {
   if (impl_->outstanding == 0) return;
   std::vector<Finished> done;
   {
@@ -259,11 +218,11 @@ void CurlWebClient::poll() {
   // waited for all of them completes them the same way every time.
   std::stable_sort(done.begin(), done.end(),
                    [](const Finished& a, const Finished& b) { return a.transfer->order < b.transfer->order; });
-  for (auto& f : done) impl_->complete(f, true);
-}
-
-size_t CurlWebClient::in_flight() const {
-  return impl_->outstanding + impl_->refused.size();
+  for (auto& f : done) {
+    std::string error;
+    Impl::result(f, impl_->limits, error);
+    finish(*f.transfer->request, f.status, std::move(f.transfer->body), std::move(error));
+  }
 }
 
 size_t CurlWebClient::transfers_running() const {
