@@ -120,7 +120,7 @@ web-serve: web
 	@python3 scripts/web/serve.py --port $(WEB_PORT)
 
 # Download size, first frame, logic per frame and frame rates of the page in headless Chromium.
-bench-web: web
+bench-web: build web
 	@NODE_PATH=/usr/share/nodejs node bench/web/bench_web.js
 
 clean:

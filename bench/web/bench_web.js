@@ -1,9 +1,12 @@
 // The browser build's budget, measured in headless Chromium on the software GL (a benchmark, run
-// by `make bench-web`; never a test): the compressed download, the first frame on localhost, the
-// game logic per frame, and frame rates of level 0 at 915 x 412 CSS pixels at two pixel ratios.
+// by `make bench-web`; never a test): the compressed download, the first frame on localhost and
+// where its time went, the game logic per frame, frame rates of level 0 at 915 x 412 CSS pixels at
+// two pixel ratios, and at DPR 1 beside the desktop window's, with the heaviest passes named.
 "use strict";
 const fs = require("fs");
 const path = require("path");
+const os = require("os");
+const { spawnSync } = require("child_process");
 const zlib = require("zlib");
 const { Browser, sleep } = require("../../tests/web/cdp.js");
 const { serve } = require("../../tests/web/server.js");
@@ -23,6 +26,58 @@ async function framesPerSecond(page, seconds) {
       else done(n * 1000 / (performance.now() - t0)); };
     requestAnimationFrame(tick);
   })`);
+}
+
+// The passes that can be switched off, by their settings.
+const PASSES = [
+  ["every pass on", {}],
+  ["without shadows", { shadows: false }],
+  ["without the mini-map", { minimap: { show: false } }],
+  ["without multisampling", { msaa: 0 }],
+  ["without soft particles", { soft_particles: false }],
+];
+
+async function browserFps(page, server, dpr, shell) {
+  server.files["/fixed.json"] = JSON.stringify({ web: { render_scale: 1 }, shell });
+  await page.emulatePhone({ width: 915, height: 412, dpr });
+  await page.goto(`${server.url}/index.html?args=${encodeURIComponent("--fresh --config fixed.json --script open.txt")}`);
+  await page.untilConsole(/torvane: script passed/, 60000, /torvane: script failed/);
+  await page.until("Module.torvaneReady", 30000, "the first frame");
+  await sleep(1000);
+  return framesPerSecond(page, 5);
+}
+
+// The desktop game as built by `make build`: its window's frames are those of the whole run less
+// the script's, which a headless run of the same script counts.
+const DESKTOP = path.join(ROOT, "build", "torvane");
+const SECONDS = 5;
+
+// Frames the desktop game had drawn when it ended (the frame of its last event): in a window for
+// SECONDS of real time after the script, or headless for the script alone. Null when it failed.
+function desktopFrames(windowed, script, shell) {
+  if (!fs.existsSync(DESKTOP)) return null;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "torvane-bench-web-"));
+  try {
+    const [scriptFile, config, events] = ["open.txt", "config.json", "events.jsonl"].map((f) => path.join(dir, f));
+    fs.writeFileSync(scriptFile, script);
+    fs.writeFileSync(config, JSON.stringify({ shell: { vsync: false, max_fps: 0, ...shell } }));
+    const game = [DESKTOP, "--data-dir", path.join(dir, "data"), "--fresh", "--config", config, "--script", scriptFile,
+      "--events", events, ...(windowed ? ["--window", "915x412", "--seconds", String(SECONDS)] : ["--headless"])];
+    const cmd = windowed ? ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24", ...game] : game;
+    const r = spawnSync(cmd[0], cmd.slice(1), { env: { ...process.env, SDL_AUDIODRIVER: "dummy" }, timeout: 120000 });
+    if (r.status !== 0) return null;
+    const lines = fs.readFileSync(events, "utf8").trim().split("\n");
+    return JSON.parse(lines[lines.length - 1]).frame;
+  } catch (e) {
+    return null;
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function desktopFps(script, scriptFrames, shell) {
+  const total = scriptFrames === null ? null : desktopFrames(true, script, shell);
+  return total === null ? null : (total - scriptFrames) / SECONDS;
 }
 
 (async () => {
@@ -60,16 +115,28 @@ async function framesPerSecond(page, seconds) {
     console.log(`game logic: ${logic.toFixed(3)} ms a frame over level 0's walkthrough (budget ${BUDGET.logicMs} ms)`);
 
     for (const dpr of [1, 2.625]) {
-      await page.emulatePhone({ width: 915, height: 412, dpr });
-      await page.goto(`${server.url}/index.html?args=${encodeURIComponent("--fresh --config fixed.json --script open.txt")}`);
-      await page.untilConsole(/torvane: script passed/, 60000, /torvane: script failed/);
-      await page.until("Module.torvaneReady", 30000, "the first frame");
-      await sleep(1000);
-      const fps = await framesPerSecond(page, 5);
+      const fps = await browserFps(page, server, dpr, {});
       const work = (await page.probe("state")).frame_ms;
       console.log(`level 0 at 915x412 DPR ${dpr}: ${fps.toFixed(1)} fps on the software GL` +
         (work !== undefined ? `, ${work.toFixed(1)} ms of work in the last frame` : ""));
     }
+
+    // The same view in the desktop window (Mesa's llvmpipe under Xvfb, vsync off, uncapped) beside
+    // the page's (SwiftShader, paced by the animation frame, so at most 60), each with every pass
+    // on and with one pass off at a time: a pass costs what switching it off saves.
+    const scriptFrames = desktopFrames(false, server.files["/open.txt"], {});
+    const rows = [];
+    for (const [name, shell] of PASSES) {
+      const web = await browserFps(page, server, 1, shell);
+      const desk = desktopFps(server.files["/open.txt"], scriptFrames, shell);
+      rows.push({ name, web, desk });
+      console.log(`  ${name.padEnd(22)} browser ${web.toFixed(1).padStart(5)} fps (${(1000 / web).toFixed(1)} ms)   ` +
+        `desktop ${desk ? `${desk.toFixed(1).padStart(5)} fps (${(1000 / desk).toFixed(1)} ms)` : "n/a"}`);
+    }
+    const heaviest = (key) => rows.slice(1).filter((r) => r[key] > 0 && rows[0][key] > 0)
+      .map((r) => [r.name.replace(/^without /, ""), 1000 / rows[0][key] - 1000 / r[key]])
+      .sort((a, b) => b[1] - a[1]).map(([n, ms]) => `${n} ${ms.toFixed(1)} ms`).join(", ");
+    console.log(`heaviest passes at 915x412 DPR 1 (frame time saved when off): browser: ${heaviest("web")}; desktop: ${heaviest("desk")}`);
   } finally {
     await browser.close();
     server.close();
