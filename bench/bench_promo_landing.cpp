@@ -99,7 +99,10 @@ bool is_landing(const platform::Event& e) {
   return url.find("/moreapps.json") != std::string::npos || url.find("/icons/") != std::string::npos;
 }
 
-void run_landings(benchmark::State& state, bool window, int hostile_apps = 0) {
+// `stale_icons` > 0 starts on a data folder that an older descriptor left with that many icon files
+// the new one does not name: they go while the frames go on, and so the frames are timed until
+// they have gone too.
+void run_landings(benchmark::State& state, bool window, int hostile_apps = 0, int stale_icons = 0) {
   TempDir dir;
   platform::Engine probe;
   PromoServer server(probe.asset_path(""), hostile_apps);
@@ -115,7 +118,14 @@ void run_landings(benchmark::State& state, bool window, int hostile_apps = 0) {
     options.headless = true;
     options.data_dir = dir.path + "/data";
     options.data_dir_given = true;
-    options.fresh = true;
+    options.fresh = stale_icons == 0;
+    if (stale_icons > 0) {
+      std::error_code ec;
+      std::filesystem::remove_all(options.data_dir, ec);
+      std::filesystem::create_directories(options.data_dir, ec);
+      for (int i = 0; i < stale_icons; ++i)
+        std::ofstream(options.data_dir + "/MoreAppIcon_" + std::to_string(100 + i) + ".png") << "old icon";
+    }
     options.config_file = config;
     options.start_scene = "Main Menu";
     server.hold_descriptor(true);
@@ -152,8 +162,20 @@ void run_landings(benchmark::State& state, bool window, int hostile_apps = 0) {
     std::vector<bool> near_landing;
     int since_landing = 1000;
     size_t landed = 0;
-    // Until the descriptor and the first icon have landed and settled, or 5000 frames.
-    for (int frame = 0; frame < 5000 && (landed < 2 || since_landing <= 60); ++frame) {
+    // Until the descriptor and the first icon have landed and settled (and the stale icons have
+    // gone: counted between frames, every 2 s of them; the descriptor names three), or 5000 frames.
+    auto stale_left = [&] {
+      size_t icons = 0;
+      std::error_code ec;
+      for (auto it = std::filesystem::directory_iterator(options.data_dir, ec);
+           !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().rfind("MoreAppIcon_", 0) == 0) ++icons;
+      return icons > 3;
+    };
+    bool stale = stale_icons > 0;
+    for (int frame = 0; frame < 5000; ++frame) {
+      if (stale && frame % 120 == 0) stale = stale_left();
+      if (landed >= 2 && since_landing > 60 && !stale) break;
       const size_t seen = e.events().events().size();
       const auto t0 = std::chrono::steady_clock::now();
       frame_of_game();
@@ -194,6 +216,7 @@ void run_landings(benchmark::State& state, bool window, int hostile_apps = 0) {
   // The worst frame with no landing near it: in a window, how far the frames spread anyway.
   state.counters["worst_elsewhere_us"] = worst_elsewhere_us;
   state.counters["landing_x_median"] = worst_landing_us / median_us;
+  state.counters["worst_x_median"] = worst_us / median_us;
 }
 void BM_PromoLanding(benchmark::State& state) {
   run_landings(state, false);
@@ -204,6 +227,12 @@ void BM_PromoLandingHostile(benchmark::State& state) {
   run_landings(state, false, 8000);
 }
 BENCHMARK(BM_PromoLandingHostile)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+// A start on a folder with 100,000 icons an older descriptor left: removing them must cost no
+// frame over 2x the median either (worst_x_median), landing or not.
+void BM_PromoLandingStaleCache(benchmark::State& state) {
+  run_landings(state, false, 0, 100000);
+}
+BENCHMARK(BM_PromoLandingStaleCache)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 #ifdef TORVANE_BENCH_WINDOW
 void BM_PromoLandingWindow(benchmark::State& state) {

@@ -511,31 +511,33 @@ platform::Sequence MoreAppsHandler::downloadImage(int index, SequenceWithData<bo
 }
 
 platform::Sequence MoreAppsHandler::cleanIconCache(int count) {
-  // A few entries a frame: a folder left with a hundred thousand icons by an older descriptor
-  // would otherwise stall one frame for a second.
-  constexpr int kEntriesPerFrame = 64;
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::directory_iterator it(fs::path(descriptorPath()).parent_path(), ec);
-  int this_frame = 0;
-  std::map<int, uintmax_t> kept;
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(kIconFilePrefix, 0) != 0) continue;
-    const int index = icon_index_of(name);
-    if (index >= 0 && index < count) {
-      const uintmax_t size = it->file_size(ec);
-      if (!ec) kept[index] = size;
-      ec.clear();
-    } else {
-      fs::remove(it->path(), ec);
-      ec.clear();
-    }
-    if (++this_frame >= kEntriesPerFrame) {
-      this_frame = 0;
-      co_await platform::next_frame();
-    }
-  }
+  // On the background writer: a folder left with a hundred thousand icons by an older descriptor
+  // stalled a frame for a second, and even 64 files a frame cost 10 ms a frame for half a minute.
+  // In order with the writes, so it never removes an icon's file half written.
+  auto kept_sizes = std::make_shared<std::map<int, uintmax_t>>();
+  const std::string folder = std::filesystem::path(descriptorPath()).parent_path().string();
+  std::shared_ptr<const platform::FileWrite> tidied =
+      engine().device().run_with_writes([folder, count, kept_sizes](const std::atomic<bool>& stopping) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        for (; !ec && it != fs::directory_iterator() && !stopping; it.increment(ec)) {
+          const std::string name = it->path().filename().string();
+          if (name.rfind(kIconFilePrefix, 0) != 0) continue;
+          const int index = icon_index_of(name);
+          if (index >= 0 && index < count) {
+            const uintmax_t size = it->file_size(ec);
+            if (!ec) (*kept_sizes)[index] = size;
+            ec.clear();
+          } else {
+            fs::remove(it->path(), ec);
+            ec.clear();
+          }
+        }
+        return std::string();
+      });
+  while (!tidied->is_done()) co_await platform::next_frame();
+  const std::map<int, uintmax_t>& kept = *kept_sizes;
   IconCache& icons = engine().service<IconCache>();
   for (auto& [index, size] : kept)
     if (!icons.file_bytes.count(index)) icons.file_bytes[index] = size;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -206,6 +207,38 @@ TEST_F(DeviceTest, QueuedBackgroundWritesLandBeforeTheDeviceGoes) {
   std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 1000u);
   EXPECT_EQ(bytes[0], 19) << "the last write asked for is the one on disk";
+}
+
+// A folder task meets every file whole: the writes asked for before it are done, those after it
+// not begun, and a failure it reports is logged at the poll like a write's.
+TEST_F(DeviceTest, FolderTaskRunsInOrderWithTheWrites) {
+  Device device(dir_.string(), log_, nullptr);
+  std::vector<std::string> seen;
+  device.write_file_async(device.data_path("before.png"), std::vector<uint8_t>(1 << 20, 'b'));
+  auto task = device.run_with_writes([&](const std::atomic<bool>&) {
+    for (const auto& e : fs::directory_iterator(dir_)) seen.push_back(e.path().filename().string());
+    return std::string("could not tidy the folder");
+  });
+  auto after = device.write_file_async(device.data_path("after.png"), std::vector<uint8_t>(1 << 20, 'a'));
+  poll_until_done(device, *after);
+  ASSERT_TRUE(task->is_done());
+  EXPECT_FALSE(task->ok());
+  EXPECT_TRUE(log_.contains("could not tidy the folder"));
+  EXPECT_EQ(seen, std::vector<std::string>{"before.png"});
+}
+
+// A long clean-up still queued or running as the device goes gives up rather than hold the exit.
+TEST_F(DeviceTest, FolderTaskGivesUpWhenTheDeviceGoes) {
+  std::atomic<bool> told{false};
+  {
+    Device device(dir_.string(), log_, nullptr);
+    device.run_with_writes([&](const std::atomic<bool>& stopping) {
+      for (int i = 0; i < 20000 && !stopping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      told = stopping.load();
+      return std::string();
+    });
+  }
+  EXPECT_TRUE(told) << "the task ran to its end without being told the device was going";
 }
 
 TEST_F(DeviceTest, ReadingAFolderFailsSoftly) {

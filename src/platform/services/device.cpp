@@ -119,6 +119,7 @@ struct Device::Writer {
     std::vector<uint8_t> bytes;
     std::shared_ptr<FileWrite> result;
     std::string error;
+    FolderTask task;  // instead of a write, when set
   };
 
   std::mutex mutex;
@@ -126,6 +127,7 @@ struct Device::Writer {
   std::deque<Job> queue;
   std::vector<Job> finished;
   std::multiset<std::string> pending;
+  std::atomic<bool> stopping{false};
   // Last: destroyed first, finishing every queued write while the members above still exist.
   std::unique_ptr<BackgroundWorker> worker = make_background_worker(BackgroundWorker::AtExit::Finish);
 
@@ -137,7 +139,8 @@ struct Device::Writer {
       job = std::move(queue.front());
       queue.pop_front();
     }
-    job.error = write_atomically(job.path, job.bytes);
+    job.error = job.task ? job.task(stopping) : write_atomically(job.path, job.bytes);
+    job.task = nullptr;
     job.bytes = {};
     std::lock_guard<std::mutex> lock(mutex);
     pending.erase(pending.find(job.path));
@@ -146,7 +149,9 @@ struct Device::Writer {
   }
 };
 
-Device::~Device() = default;
+Device::~Device() {
+  if (writer_) writer_->stopping = true;
+}
 
 void Device::start_background_writer() {
   if (!writer_) writer_ = std::make_unique<Writer>();
@@ -164,7 +169,20 @@ std::shared_ptr<const FileWrite> Device::write_file_async(const std::string& pat
   {
     std::lock_guard<std::mutex> lock(writer_->mutex);
     writer_->pending.insert(path);
-    writer_->queue.push_back({path, std::move(bytes), result, {}});
+    writer_->queue.push_back({path, std::move(bytes), result, {}, {}});
+  }
+  writer_->worker->post([w = writer_.get()] { w->write_next(); });
+  return result;
+}
+
+std::shared_ptr<const FileWrite> Device::run_with_writes(FolderTask task) {
+  auto result = std::make_shared<FileWrite>();
+  if (!writer_) writer_ = std::make_unique<Writer>();
+  {
+    // Under no file's path: nothing settles on it.
+    std::lock_guard<std::mutex> lock(writer_->mutex);
+    writer_->pending.insert("");
+    writer_->queue.push_back({"", {}, result, {}, std::move(task)});
   }
   writer_->worker->post([w = writer_.get()] { w->write_next(); });
   return result;

@@ -1,6 +1,8 @@
 // Device services: identity, files, reachability, images, URL opener, quit, random numbers.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -53,7 +55,7 @@ class FileWrite {
 class Device {
  public:
   Device(std::string data_dir, Log& log, EventLog* events);
-  // Waits for the background writes still queued: none is lost at exit.
+  // Waits for the background writes still queued: none is lost at exit (a folder task gives up).
   ~Device();
 
   // Created once (random, 32 hex digits) and kept in the data folder as "device-id".
@@ -74,6 +76,11 @@ class Device {
   // in the order asked for; the result arrives through poll(), which logs a failure. Until then
   // the other file calls on that path wait for it, so they see the files in program order.
   std::shared_ptr<const FileWrite> write_file_async(const std::string& path, std::vector<uint8_t> bytes);
+  // Other file work for the background writer (removing many files): run in order with the writes,
+  // so it never meets one half done. It returns what failed, empty for success, and gives up early
+  // once `stopping` is set (the device is going: a clean-up need not hold the exit up).
+  using FolderTask = std::function<std::string(const std::atomic<bool>& stopping)>;
+  std::shared_ptr<const FileWrite> run_with_writes(FolderTask task);
   // Starts the background writer's thread now rather than with the first write_file_async, for a
   // caller that knows writes will come in frames that should stay cheap.
   void start_background_writer();
