@@ -332,7 +332,10 @@ platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
 #else
   std::thread(parse).detach();
 #endif
-  while (!job->done.load(std::memory_order_acquire)) co_await platform::next_frame();
+  // Looked at from the next frame on, never in this one: whether the thread is through before the
+  // first look depends on the machine's load, and the frame the result is taken in must not.
+  do co_await platform::next_frame();
+  while (!job->done.load(std::memory_order_acquire));
   std::optional<MoreAppsDescriptor> desc = std::move(job->desc);
   if (!desc) {
     if (!job->why.empty()) engine().log().error("AppShelf: " + job->why);
@@ -450,7 +453,9 @@ platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
       } else {
         std::shared_ptr<const platform::ImageDecode> decode =
             engine().service<platform::ImageDecoder>().decode(std::move(*icon_bytes), kIconLimits);
-        while (!decode->is_done()) co_await platform::next_frame();
+        // From the next frame on, as the parse's result: the decode's speed never picks the frame.
+        do co_await platform::next_frame();
+        while (!decode->is_done());
         if (decode->image().empty())
           engine().log().error("AppShelf: icon " + iconPath(i) + " does not decode: " + decode->error());
         else
