@@ -85,6 +85,40 @@ TEST(ThirdPersonController, CameraLookingStraightDownUsesItsUpAsForward) {
   EXPECT_NEAR(w.player->position().x, 2, 0.05f);
 }
 
+// The camera swings aside on its own (a post in the way) while the rig stays put, or the player
+// turns the rig by hand, half-way through a hold of "forward".
+struct Swing {
+  const char* name;
+  float camera_yaw_after;  // the camera's yaw from the second half on
+  float rig_yaw_after;     // the rig's yaw from the second half on
+  bool let_go;             // the input is released and pressed again at the swing
+  Vec3 second_half;        // the direction walked in the second half
+};
+
+class HeldDirection : public ::testing::TestWithParam<Swing> {};
+
+TEST_P(HeldDirection, FollowsTheScreenWhenPressedAndTheRigWhileHeld) {
+  const Swing& c = GetParam();
+  Walker w;
+  SceneObject* rig = w.e.create_object("Rig");
+  w.move->cameraTransform = rig;
+  w.hold(0, 1, 0.5);  // starts with the screen and the rig both looking along +z
+  const Vec3 half = w.player->position();
+  w.camera->set_euler_angles({30, c.camera_yaw_after, 0});
+  rig->set_euler_angles({0, c.rig_yaw_after, 0});
+  if (c.let_go) w.e.step(0.02);
+  w.e.input().axes["Vertical"] = 1;
+  for (int i = 0; i < 50; ++i) w.e.step(0.02);
+  const Vec3 d = (w.player->position() - half).normalized();
+  EXPECT_NEAR(d.x, c.second_half.x, 0.05f) << c.name;
+  EXPECT_NEAR(d.z, c.second_half.z, 0.05f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ThirdPersonController, HeldDirection,
+                         ::testing::Values(Swing{"CameraSwingsWhileHeld", 90, 0, false, {0, 0, 1}},
+                                           Swing{"CameraSwungThenPressedAgain", 90, 0, true, {1, 0, 0}},
+                                           Swing{"RigTurnedByHandWhileHeld", 90, 90, false, {1, 0, 0}}),
+                         [](const ::testing::TestParamInfo<Swing>& i) { return std::string(i.param.name); });
 // [SECTION] Solids --------------------------------------------------------------------------------
 
 struct Obstacle {

@@ -79,10 +79,11 @@ class Runner:
         _, out, dump = self.play(lines + ["dump", "expect-position Player 0 -1000 0 0"])
         if not dump:
             raise SystemExit("no dump event:\n" + out[-2000:])
+        # The yaw the next press walks along: the view on screen, which may have swung off the rig.
         for k, v in dump.items():
-            if k.startswith("OrbitCamera "):
-                return float(v["m_LookAngle"])
-        raise SystemExit("no OrbitCamera in the dump")
+            if k.startswith("ThirdPersonController ") and "viewYaw" in v:
+                return float(v["viewYaw"])
+        raise SystemExit("no ThirdPersonController in the dump")
 
 
 # [SECTION] Solids and paths ---------------------------------------------------------------------

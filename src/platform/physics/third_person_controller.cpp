@@ -19,7 +19,8 @@ void ThirdPersonController::reflect(TypeBuilder<ThirdPersonController>& t) {
       .field("walkSpeed", &ThirdPersonController::walkSpeed)
       .field("runSpeed", &ThirdPersonController::runSpeed)
       .field("turnSpeed", &ThirdPersonController::turnSpeed)
-      .field("runFlag", &ThirdPersonController::runFlag);
+      .field("runFlag", &ThirdPersonController::runFlag)
+      .field("viewYaw", &ThirdPersonController::viewYaw);
 }
 TORVANE_REGISTER(ThirdPersonController)
 
@@ -78,7 +79,22 @@ void ThirdPersonController::fixed_update() {
   float amount = std::sqrt(in.x * in.x + in.y * in.y);
   float speed = (is_running() ? runSpeed : walkSpeed) * amount;
   if (animator) animator->SetFloat("Speed", speed);
-  if (amount < 1e-3f) return;
+  if (amount < 1e-3f) {
+    latched_ = false;
+    viewYaw = view_yaw();
+    return;
+  }
+  // A new press, or a turn of the stick or a change of keys, reads the screen again: what the
+  // player aims at is what the screen shows at that moment.
+  constexpr float kRelatchDegrees = 30.0f;
+  const bool turned = latched_ && std::fabs(delta_angle(std::atan2(latched_input_.x, latched_input_.y) * kRadToDeg,
+                                                        std::atan2(in.x, in.y) * kRadToDeg)) > kRelatchDegrees;
+  if (!latched_ || turned) {
+    latch_offset_ = delta_angle(rig_yaw(), screen_yaw());
+    latched_input_ = in;
+    latched_ = true;
+  }
+  viewYaw = view_yaw();
 
   Vec3 world = Quat::euler(0, view_yaw(), 0) * Vec3{in.x, 0, in.y};
   world = world.normalized();
@@ -95,7 +111,14 @@ void ThirdPersonController::fixed_update() {
 }
 
 float ThirdPersonController::view_yaw() const {
-  if (cameraTransform) return cameraTransform->euler_angles().y;
+  return latched_ ? rig_yaw() + latch_offset_ : screen_yaw();
+}
+
+float ThirdPersonController::rig_yaw() const {
+  return cameraTransform ? cameraTransform->euler_angles().y : screen_yaw();
+}
+
+float ThirdPersonController::screen_yaw() const {
   Camera* cam = Camera::active(engine());
   if (!cam) return 0;
   // The camera's forward on the ground; looking straight down, its up is what the screen shows
