@@ -302,8 +302,20 @@ const CASES = {
       }
       assert(onScreen((await page.probe(last)).rect), `level 9 never came on screen: ${JSON.stringify(await page.probe(last))}`);
       await tapControl(page, last);
-      await tapControl(page, "SelectButton");
-      await untilScene(page, "CharacterSelection", 30000);
+      // The in-house ad may come up late on a loaded machine and hold the screen under the tap:
+      // close it, as a player would, and press Select again.
+      for (let i = 0; ; ++i) {
+        await tapControl(page, "SelectButton");
+        try {
+          await untilScene(page, "CharacterSelection", 10000);
+          break;
+        } catch (e) {
+          if (i >= 3) throw e;
+          await untilProbe(page, inHouse, (p) => p.found && p.active, 1000, "the in-house ad").then(
+            () => tapControl(page, inHouse), () => {});
+          await closeAdIfShown(page);
+        }
+      }
       await tapControl(page, "SelectButton");
       await closeAdIfShown(page);
       await untilScene(page, "MainGamePlay", 60000);
