@@ -284,7 +284,7 @@ const CASES = {
       await closeAdIfShown(page);
       await untilScene(page, "LevelSelection", 30000);
       const inHouse = "Big(Clone)/BigCanvas/BigAd/Panel/CloseAd";
-      await untilProbe(page, inHouse, (p) => p.found && p.active, 5000, "the in-house ad").then(
+      await untilProbe(page, inHouse, (p) => p.found && p.active, 15000, "the in-house ad").then(
         () => tapControl(page, inHouse), () => {});
       // The list scrolls: a finger drags it until the last level lies wholly on the screen.
       const last = "Canvas/Levels/Content/Level9";
@@ -301,18 +301,22 @@ const CASES = {
         await sleep(500);
       }
       assert(onScreen((await page.probe(last)).rect), `level 9 never came on screen: ${JSON.stringify(await page.probe(last))}`);
-      await tapControl(page, last);
-      // The in-house ad may come up late on a loaded machine and hold the screen under the tap:
-      // close it, as a player would, and press Select again.
+      // The in-house ad may come up late on a loaded machine and take the taps meant for the list:
+      // close it, as a player would, then pick the level and press Select again.
+      const closeInHouse = (waitMs) =>
+        untilProbe(page, inHouse, (p) => p.found && p.active, waitMs, "the in-house ad").then(
+          () => tapControl(page, inHouse).then(() => true), () => false);
       for (let i = 0; ; ++i) {
+        if (i >= 6) throw new Error("the level list never opened the character selection");
+        await closeInHouse(500);
+        await tapControl(page, last);
+        if (await closeInHouse(300)) continue;  // it may have taken the tap on the level
         await tapControl(page, "SelectButton");
         try {
           await untilScene(page, "CharacterSelection", 10000);
           break;
         } catch (e) {
           if (i >= 3) throw e;
-          await untilProbe(page, inHouse, (p) => p.found && p.active, 1000, "the in-house ad").then(
-            () => tapControl(page, inHouse), () => {});
           await closeAdIfShown(page);
         }
       }
