@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DTORVANE_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test bench bench-render bench-web fuzz asan promo-demo art clean web web-serve
+.PHONY: all deps configure build run test bench bench-render bench-first-visit bench-web fuzz asan promo-demo art clean web web-serve
 
 all: build
 
@@ -42,6 +42,10 @@ bench: deps
 	@for b in $(BUILD)/release/bench/bench_*; do $$b; done
 	@bash scripts/bench-peer $(BUILD)/release/bench/bench_engine $(PEER_DIR) $(SHAPES_DIR) $(BUILD)/release/bench-peer.json
 	@bash scripts/bench-autoplay $(BUILD)/release/torvane 5 $(BUILD)/release/bench-peer.json
+	@if command -v xvfb-run > /dev/null; then \
+	  cmake --build $(BUILD)/release --target bench_render_first_visit -j $(JOBS) > /dev/null && \
+	  xvfb-run -a -s '-screen 0 1280x720x24' $(BUILD)/release/bench-render/bench_render_first_visit | grep '^ \|^bench'; \
+	else echo "bench: no xvfb-run: the window's first-visit frames are not timed"; fi
 
 # Fuzzes the cross-promotion descriptor parser, the scene loader and the model loader, each for FUZZ_SECONDS, with
 # clang. New inputs, crashes and slow inputs land under $(BUILD)/fuzz, never in the checkout.
@@ -90,6 +94,13 @@ bench-render: deps
 	@cmake --preset release > /dev/null
 	@cmake --build $(BUILD)/release --target bench_render -j $(JOBS)
 	@xvfb-run -a -s '-screen 0 1280x720x24' $(BUILD)/release/bench-render/bench_render
+
+# The window's first visit to every screen from the launch: each screen's longest frame against
+# its median (make bench runs it too when xvfb-run is there).
+bench-first-visit: deps
+	@cmake --preset release > /dev/null
+	@cmake --build $(BUILD)/release --target bench_render_first_visit -j $(JOBS)
+	@xvfb-run -a -s '-screen 0 1280x720x24' $(BUILD)/release/bench-render/bench_render_first_visit
 
 # Rebuilds every model under assets/models (and the rendered sprites) from its Blender script.
 # Only the art needs Blender; the committed .glb files are what the game loads.

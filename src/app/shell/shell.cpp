@@ -35,6 +35,7 @@
 #include "app/render/texture_cache.h"
 #include "app/render/touch_tracker.h"
 #include "app/render/ui_painter.h"
+#include "app/render/warm_up.h"
 #include "app/shell/gamepad_input.h"
 #include "app/shell/keyboard_input.h"
 #include "app/shell/sound_system.h"
@@ -89,6 +90,7 @@ struct DesktopShell::Impl {
   ImGuiContext* imgui = nullptr;
 
   std::unique_ptr<SceneRenderer> renderer;
+  std::unique_ptr<render::WarmUp> warm_up;  // while the launch screen is up
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<SoundSystem> sound;
   // The sound follows the engine's audio events as they are recorded.
@@ -238,6 +240,7 @@ bool DesktopShell::Impl::open(std::string& error) {
 
   renderer = std::make_unique<SceneRenderer>();
   if (!renderer->init(error)) return false;
+  warm_up = std::make_unique<render::WarmUp>(engine);
   textures = std::make_unique<TextureCache>();
   gamepad = std::make_unique<GamepadInput>();
   sound = std::make_unique<SoundSystem>();
@@ -684,6 +687,12 @@ bool DesktopShell::frame(double dt) {
   s.sound->update(engine, dt);
   s.apply_screen_settings();
 
+  // The launch screen waits anyway: one model a frame is drawn behind it, so later screens'
+  // first frames find their programs and textures ready. A start on another screen skips it.
+  if (s.warm_up && engine.active_scene().build_index == 0 && !s.warm_up->done())
+    s.warm_up->step(*s.renderer, *s.textures, s.dw, s.dh);
+  else
+    s.warm_up.reset();
   s.renderer->render(engine, s.dw, s.dh);
   s.relayout();
   if (s.mouse_in_window && !ServiceOverlays::is_modal(engine) && !s.gui.is_mouse_over_button())

@@ -21,6 +21,9 @@ class ModelCache {
   size_t size() const { return entries_.size(); }
   // Forgets every model (tests that rewrite a file); objects keep what they already hold.
   void clear() { entries_.clear(); }
+  // Holds `model` as what `file` loads, so another engine draws the very same copy (a window's
+  // warm-up scene shares the game's models, and with them their copies on the GPU).
+  void adopt(const std::string& file, std::shared_ptr<const Model> model) { entries_[file] = {std::move(model), {}}; }
 
  private:
   struct Entry {
