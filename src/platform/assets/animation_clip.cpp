@@ -95,6 +95,11 @@ void AnimationClip::sample(float seconds, Pose& pose) const {
 }
 
 void AnimationClip::sample_node(float seconds, int node, NodePose& p) const {
+  if (node >= 0 && static_cast<size_t>(node) < node_channels.size()) {
+    for (int i : node_channels[static_cast<size_t>(node)])
+      if (static_cast<size_t>(i) < channels.size()) apply(channels[static_cast<size_t>(i)], seconds, p);
+    return;
+  }
   for (const AnimationChannel& c : channels)
     if (c.node == node) apply(c, seconds, p);
 }

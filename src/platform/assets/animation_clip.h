@@ -41,6 +41,10 @@ struct AnimationClip {
   void sample(float seconds, Pose& pose) const;
   // The same for node `node` only, into its pose `p`.
   void sample_node(float seconds, int node, NodePose& p) const;
+
+  // Per node, its channels' indices in order (Model::finish() fills it; empty: every channel is
+  // looked at).
+  std::vector<std::vector<int>> node_channels;
 };
 
 // Per node: translation and scale interpolated, rotation along the shorter arc; w = 0 gives `from`.

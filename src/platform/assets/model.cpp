@@ -108,6 +108,14 @@ void globals_of(const std::vector<ModelNode>& nodes, const Pose& pose, std::vect
 
 void Model::finish() {
   globals_of(nodes, rest_pose(), rest_globals_);
+  for (AnimationClip& c : clips) {
+    c.node_channels.assign(nodes.size(), {});
+    for (size_t i = 0; i < c.channels.size(); ++i) {
+      const int n = c.channels[i].node;
+      if (n >= 0 && static_cast<size_t>(n) < nodes.size())
+        c.node_channels[static_cast<size_t>(n)].push_back(static_cast<int>(i));
+    }
+  }
 }
 
 void Model::node_matrices(const Pose& pose, int root, std::vector<Mat4>& out) const {
