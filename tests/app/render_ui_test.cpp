@@ -67,6 +67,22 @@ TEST_F(UiTest, CanvasesDrawBySortingOrderAndParentsBeforeChildren) {
   EXPECT_EQ(names(layout()), (std::vector<std::string>{"B", "A", "A1"}));
 }
 
+// The UI of a scene with no canvas is found without walking it, and a canvas added later, or
+// the last one destroyed, is seen at once.
+TEST_F(UiTest, CanvasesThatComeAndGoAreSeenAtOnce) {
+  for (int i = 0; i < 50; ++i) widget("Loose", nullptr, 0, 0, 10, 10);
+  EXPECT_TRUE(layout().empty());
+  SceneObject* c = canvas("Late", 0);
+  widget("W", c, 0, 0, 100, 100);
+  EXPECT_EQ(names(layout()), (std::vector<std::string>{"W"}));
+  engine.destroy(c);
+  engine.step(1.0 / 60);
+  EXPECT_TRUE(layout().empty());
+  SceneObject* again = canvas("Again", 0);
+  widget("W2", again, 0, 0, 100, 100);
+  EXPECT_EQ(names(layout()), (std::vector<std::string>{"W2"}));
+}
+
 TEST_F(UiTest, TheRaycastFindsTheTopmostWidgetThatTakesPointers) {
   SceneObject* low = canvas("Low", 0);
   SceneObject* high = canvas("High", 1);  // created later but on top by its order

@@ -1,6 +1,7 @@
 // UI widgets: rectangles anchored to their parent, canvases, labels, images, sliders, buttons,
 // pointer events and scroll views. Layout is against the canvas's reference resolution.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,8 +30,17 @@ class RectTransform : public Component {
 class Canvas : public Component {
   TORVANE_TYPE(Canvas)
  public:
+  Canvas() { ++live_; }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  ~Canvas() override { --live_; }
   int sortingOrder = 0;
   Vec2 referenceResolution{1280, 720};
+  // Canvases in existence in the process: with none, there is no UI to look for in any scene.
+  static int live_count() { return live_.load(std::memory_order_relaxed); }
+
+ private:
+  static inline std::atomic<int> live_{0};
 };
 
 class Text : public Component {

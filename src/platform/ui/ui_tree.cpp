@@ -34,6 +34,7 @@ float canvas_scale(const Canvas& canvas, float screen_w, float screen_h) {
 }
 
 std::vector<UiWidget> collect_ui(const Engine& engine, float screen_w, float screen_h) {
+  if (Canvas::live_count() == 0) return {};  // a scene of thousands of objects and no UI: no walk
   std::vector<CanvasEntry> canvases;
   for (Canvas* c : engine.find_objects_of_type<Canvas>())
     if (c->enabled()) canvases.push_back({c, canvases.size()});
