@@ -46,9 +46,11 @@ Vec2 centre(const platform::Rect& r) {
   return {r.x + r.w / 2, r.y + r.h / 2};
 }
 
-// The screen's main button: a known name, else the largest.
+// The screen's main button: a known name, else the largest. A full-screen ad's is its close, so a
+// press by habit goes on with the game instead of opening the advertised link.
 platform::Button* main_button(const std::vector<std::pair<platform::Button*, platform::Rect>>& c) {
-  static const char* kMain[] = {"Play", "PlayButton", "Select", "SelectButton", "Resume", "Next", "Retry", "Yes"};
+  static const char* kMain[] = {"CloseAd", "Play", "PlayButton", "Select", "SelectButton",
+                                "Resume",  "Next", "Retry",      "Yes"};
   for (const char* name : kMain)
     for (const auto& [b, r] : c)
       if (b->object()->name() == name) return b;

@@ -86,6 +86,20 @@ TEST_F(MenuKeys, TheFocusSkipsWhatCannotBePressedOrIsCovered) {
   }
 }
 
+TEST_F(MenuKeys, AFullScreenAdStartsTheFocusOnItsCloseSoEnterGoesOn) {
+  Open("Main Menu");
+  Press("down");
+  // The in-house full-screen ad, as the ad calls show it over the menu.
+  platform::SceneObject* panel = engine.find_any("Big(Clone)/BigCanvas/BigAd/Panel");
+  ASSERT_NE(panel, nullptr);
+  panel->set_active(true);
+  engine.step(kFrame);
+  EXPECT_EQ(FocusedName(), "CloseAd");  // the ring shown on the menu moves into the ad over it
+  Press("return");
+  EXPECT_FALSE(panel->active_in_hierarchy()) << "Enter did not close the ad";
+  EXPECT_EQ(engine.active_scene().name, "Main Menu");
+}
+
 }  // namespace
 
 namespace {

@@ -1,7 +1,8 @@
 // The scenario-script commands of the engine itself:
 //   load SCENE, expect-scene NAME, call Class.Operation [ARG], set-field / expect-field Class.field V,
 //   focus on|off, expect-log TEXT, gui-click LABEL,
-//   back (the back key goes down in the next frame), run-key down|up (held from the next frame on)
+//   back (the back key goes down in the next frame), key NAME (a key goes down in the next frame),
+//   run-key down|up (held from the next frame on)
 #include <algorithm>
 #include <cmath>
 
@@ -161,6 +162,16 @@ bool cmd_gui_click(ScriptContext& ctx, std::string& error) {
     register_script_command("back", [](Engine& e, const std::vector<std::string>& args, std::string& error) {
       if (!args.empty()) return error = "back takes no arguments", false;
       e.input().back_pressed = true;
+      return true;
+    });
+
+// A key tapped: it goes down in the next frame's input, as a quick press on the keyboard does.
+[[maybe_unused]] const bool key_registered =
+    register_script_command("key", [](Engine& e, const std::vector<std::string>& args, std::string& error) {
+      if (args.size() != 1 || args[0].empty())
+        return error = "expected key NAME (as \"return\", \"down\", \"w\")", false;
+      e.input().keys_down[args[0]] = true;
+      e.input().last_input = InputKind::Keyboard;
       return true;
     });
 
