@@ -87,13 +87,16 @@ void apply_graphics(platform::Engine& engine, int quality) {
     int shadow_map_size;
     int msaa;
     bool soft_particles;
+    double render_scale;  // share of the screen's pixels the 3D pass draws
   };
-  static constexpr Preset kPresets[] = {{false, 512, 0, false}, {true, 1024, 0, false}, {true, 2048, 4, true}};
+  static constexpr Preset kPresets[] = {
+      {false, 512, 0, false, 0.6}, {true, 1024, 0, false, 0.85}, {true, 2048, 4, true, 1.0}};
   const Preset& p = kPresets[std::clamp(quality, 1, 3) - 1];
   s.set("shell.shadows", p.shadows);
   s.set("shell.shadow_map_size", p.shadow_map_size);
   s.set("shell.msaa", p.msaa);
   s.set("shell.soft_particles", p.soft_particles);
+  s.set("shell.render_scale", p.render_scale);
 }
 
 void apply(platform::Engine& engine) {

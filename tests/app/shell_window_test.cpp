@@ -467,6 +467,29 @@ TEST_F(RenderScene, TheCameraOfHighestDepthIsTheOneSeenThrough) {
   EXPECT_LT(box.b, 60);
 }
 
+// A render scale below 1 draws fewer pixels but still fills the whole window: the far corners
+// show the scene's background and the middle the box, not a frame in one quarter of the window.
+TEST_F(RenderScene, AReducedRenderScaleStillFillsTheWindow) {
+  // A full-size dark frame first, so nothing magenta is left over in the window.
+  platform::SceneObject* away = engine.find("Away");
+  away->set_active(false);
+  capture();
+  away->set_active(true);
+  engine.service<platform::Settings>().set("shell.render_scale", 0.5);
+  Picture pic = capture();
+  const platform::Color magenta{0.9f, 0.2f, 0.9f, 1};
+  for (const Vec2 corner : {Vec2{8, 8}, Vec2{static_cast<float>(pic.w) - 8, static_cast<float>(pic.h) - 8},
+                            Vec2{static_cast<float>(pic.w) - 8, 8}, Vec2{8, static_cast<float>(pic.h) - 8}}) {
+    const Rgb p = pic.at(corner.x, corner.y);
+    EXPECT_TRUE(looks_like(p, magenta)) << corner.x << "," << corner.y << ": " << p.r << "," << p.g << "," << p.b;
+  }
+  away->set_active(false);
+  const Rgb box = capture().at(640, 360);
+  EXPECT_GT(box.r, 110);
+  EXPECT_LT(box.g, 60);
+  EXPECT_LT(box.b, 60);
+}
+
 TEST_F(RenderScene, GlowAndParticlesDrawSoftOverTheBackground) {
   engine.find("Away")->set_active(false);
   auto blue = [](Rgb p) { return p.b > p.r + 40 && p.b > 80; };

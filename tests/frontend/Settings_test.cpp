@@ -9,9 +9,9 @@
 
 #include "FrontendFixture.h"
 #include "frontend/GameOptions.h"
-#include "shared/SettingsKeys.h"
 #include "frontend/SettingsMenu.h"
 #include "platform/core/log.h"
+#include "shared/SettingsKeys.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST_F(SettingsScreen, EachButtonStoresItsOptionAndAppliesItAtOnce) {
       {"SpeechVolumeDown", GameOptions::SpeechVolume, 90, "audio.speech_volume", 0.9, "SpeechVolumeValue", "90%"},
       {"SpeechValue", GameOptions::Speech, 0, "audio.speech_volume", 0.0, "SpeechValue/Label", "Off"},
       {"SubtitleSizeValue", GameOptions::SubtitleSize, 2, "ui.subtitle_scale", 1.3, "SubtitleSizeValue/Label", "Large"},
-      {"QualityValue", GameOptions::Quality, 1, "shell.msaa", 0, "QualityValue/Label", "Low"},
+      {"QualityValue", GameOptions::Quality, 1, "shell.render_scale", 0.6, "QualityValue/Label", "Low"},
       {"QualityValue", GameOptions::Quality, 2, "shell.shadow_map_size", 1024, "QualityValue/Label", "Medium"},
       {"QualityValue", GameOptions::Quality, 3, "shell.msaa", 4, "QualityValue/Label", "High"},
       {"QualityValue", GameOptions::Quality, 0, "shell.shadows", 1, "QualityValue/Label", "Auto"},

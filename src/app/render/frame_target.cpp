@@ -18,16 +18,19 @@ void FrameTarget::release() {
     if (*t) glDeleteTextures(1, t), *t = 0;
 }
 
-bool FrameTarget::ensure(int width, int height, int samples, bool depth_copy, GLuint window_fbo, std::string& error) {
+bool FrameTarget::ensure(int width, int height, int samples, bool depth_copy, GLuint window_fbo, std::string& error,
+                         int out_width, int out_height) {
   GLint max_samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
   samples = samples <= 1 ? 0 : std::min(samples, static_cast<int>(max_samples));
-  const bool offscreen = samples > 0 || depth_copy;
+  if (out_width <= 0 || out_height <= 0) out_width = width, out_height = height;
+  const bool offscreen = samples > 0 || depth_copy || out_width != width || out_height != height;
   if (copy_fbo_ && width == width_ && height == height_ && samples == samples_ && offscreen == offscreen_ &&
-      window_fbo == window_)
+      window_fbo == window_ && out_width == out_width_ && out_height == out_height_)
     return true;
   release();
   width_ = width, height_ = height, samples_ = samples, window_ = window_fbo, offscreen_ = offscreen;
+  out_width_ = out_width, out_height_ = out_height;
   depth_ok_ = true;
   GLenum status = GL_FRAMEBUFFER_COMPLETE;
   if (offscreen) {
@@ -109,7 +112,10 @@ void FrameTarget::finish() {
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window_);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // A scaled frame is stretched smoothly; a same-sized one is copied as it is.
+  const bool scaled = out_width_ != width_ || out_height_ != height_;
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, out_width_, out_height_, GL_COLOR_BUFFER_BIT,
+                    scaled ? GL_LINEAR : GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, window_);
 }
 

@@ -20,7 +20,10 @@ class FrameTarget {
   // (Re)creates the buffers when the size, sample count or need changed; `samples` 0 or 1 is no
   // multisampling, above the driver's limit is clamped; `depth_copy`: copy_depth() will be called. False with a message
   // when incomplete (the frame then draws into the window without anti-aliasing).
-  bool ensure(int width, int height, int samples, bool depth_copy, GLuint window_fbo, std::string& error);
+  // `out_width` x `out_height` is the window's size; a smaller target (a render scale below 1) is
+  // drawn off-screen and stretched over the window at the end.
+  bool ensure(int width, int height, int samples, bool depth_copy, GLuint window_fbo, std::string& error,
+              int out_width = 0, int out_height = 0);
   void bind() const;
   // Copies the depth so far into depth_texture() and binds the target again; false when the
   // driver cannot copy it (depth formats differ), and then depth_texture() reads as far away.
@@ -39,6 +42,7 @@ class FrameTarget {
   GLuint copy_fbo_ = 0, depth_tex_ = 0, resolved_ = 0, far_tex_ = 0;
   bool depth_ok_ = true;
   int width_ = 0, height_ = 0, samples_ = -1;
+  int out_width_ = 0, out_height_ = 0;  // the window's size the frame is stretched to
   bool offscreen_ = false;
 };
 

@@ -838,9 +838,15 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   bool particles = false;
   for (platform::ParticleSystem* ps : engine.find_objects_of_type<platform::ParticleSystem>())
     particles = particles || (ps->enabled() && (ps->is_playing() || !ps->particles().empty()));
-  if (!target_.ensure(width, height, samples, particles && soft_particles_, window_fbo, error)) {
+  // The graphics presets draw the 3D pass at a share of the window's pixels (half at the least)
+  // and stretch it over the window; the UI stays sharp at the full size.
+  const double scale = std::clamp(settings.get_double("shell.render_scale", 1.0), 0.5, 1.0);
+  const int out_width = width, out_height = height;
+  width = std::max(1, static_cast<int>(std::lround(width * scale)));
+  height = std::max(1, static_cast<int>(std::lround(height * scale)));
+  if (!target_.ensure(width, height, samples, particles && soft_particles_, window_fbo, error, out_width, out_height)) {
     note_error(error);
-    target_.ensure(width, height, 0, false, window_fbo, error);
+    target_.ensure(width, height, 0, false, window_fbo, error, out_width, out_height);
   }
   platform::Camera* camera = active_camera(engine);
   const Color bg = camera ? camera->background : Color{0.08f, 0.09f, 0.11f, 1};
