@@ -96,6 +96,7 @@ TEST_P(HudLayout, SubtitlesLeaveTheSkipButtonFree) {
       const platform::SceneObject* text = engine.find_any(std::string("Cutscenes/") + cutscene + "/" + line);
       ASSERT_NE(text, nullptr) << cutscene << "/" << line;
       EXPECT_EQ(layout_faults({text, skip}, shape), "");
+      EXPECT_EQ(layout_faults({text, skip->find_child("Glyph")}, shape), "");
       ++lines;
     }
   EXPECT_EQ(lines, 6);
