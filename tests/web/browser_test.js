@@ -303,11 +303,19 @@ const CASES = {
       assert(onScreen((await page.probe(last)).rect), `level 9 never came on screen: ${JSON.stringify(await page.probe(last))}`);
       // The in-house ad may come up late on a loaded machine and take the taps meant for the list:
       // close it, as a player would, then pick the level and press Select again.
-      const closeInHouse = (waitMs) =>
-        untilProbe(page, inHouse, (p) => p.found && p.active, waitMs, "the in-house ad").then(
-          () => tapControl(page, inHouse).then(() => true), () => false);
+      // Closes what covers the list: an ad or popup on top first, then the in-house ad, waiting
+      // until it has gone. True when anything was closed.
+      const closeInHouse = async (waitMs) => {
+        const overlay = await dismissOverlay(page);
+        const up = await untilProbe(page, inHouse, (p) => p.found && p.active, waitMs, "the in-house ad").then(
+          () => true, () => false);
+        if (!up) return overlay;
+        await tapControl(page, inHouse);
+        await untilProbe(page, inHouse, (p) => !(p.found && p.active), 3000, "the in-house ad to close").catch(() => {});
+        return true;
+      };
       for (let i = 0; ; ++i) {
-        if (i >= 6) throw new Error("the level list never opened the character selection");
+        if (i >= 8) throw new Error(`the level list never opened the character selection: ${JSON.stringify(await page.probe("state"))}`);
         await closeInHouse(500);
         await tapControl(page, last);
         if (await closeInHouse(300)) continue;  // it may have taken the tap on the level
