@@ -13,10 +13,7 @@ namespace presentation {
 using platform::Vec3;
 
 platform::Camera* active_camera(const platform::Engine& engine) {
-  platform::Camera* best = nullptr;
-  for (platform::Camera* c : engine.find_objects_of_type<platform::Camera>())
-    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
-  return best;
+  return platform::Camera::active(engine);
 }
 
 namespace {
@@ -45,9 +42,7 @@ std::optional<float> first_solid_hit(platform::Engine& engine, Vec3 from, Vec3 t
 }
 
 bool is_inside_solid(platform::Engine& engine, Vec3 p) {
-  for (const platform::Bounds& b : platform::PhysicsWorld::of(engine).solid_bounds())
-    if (p.x > b.min.x && p.x < b.max.x && p.y > b.min.y && p.y < b.max.y && p.z > b.min.z && p.z < b.max.z) return true;
-  return false;
+  return platform::PhysicsWorld::of(engine).inside_solid(p);
 }
 
 Vec3 bounds_centre(const platform::SceneObject& object) {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/camera.h"
 #include "platform/core/timeline.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -781,4 +782,59 @@ TEST(EventLogListener, HearsEveryEventAsRecordedEvenWhenNothingIsKept) {
   engine.events().remove_listener(&heard);
   engine.events().record("audio", {{"clip", "Horn"}});
   EXPECT_EQ(heard.kinds.size(), 2u);
+}
+
+namespace {
+// What the active camera is by definition: the scene walk, highest depth, first on a tie.
+const Camera* walked_active_camera(const Engine& e) {
+  const Camera* best = nullptr;
+  for (const Camera* c : e.find_objects_of_type<Camera>())
+    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+  return best;
+}
+}  // namespace
+
+// The engine keeps its cameras in a list by creation; the choice must still follow the scene.
+TEST(CameraActive, FollowsDepthThenSceneOrderThroughChanges) {
+  Engine e;
+  std::map<std::string, SceneObject*> o;
+  o["Late"] = e.create_object("Late");
+  o["Rig"] = e.create_object("Rig");
+  o["Eye"] = e.create_object("Eye", o["Rig"]);
+  o["Other"] = e.create_object("Other");
+  std::map<std::string, Camera*> cam;
+  // Created in reverse scene order, so creation order alone picks the wrong one on a tie.
+  for (const char* n : {"Other", "Eye", "Late"}) cam[n] = o[n]->add_component<Camera>();
+  e.step(kDt);
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    const char* expected;  // object name of the camera seen through, or "" for none
+  };
+  const std::vector<Step> script = {
+      {"all at depth 0: the first in the scene", [] {}, "Late"},
+      {"a higher depth wins wherever it stands", [&] { cam["Other"]->depth = 2; }, "Other"},
+      {"disabled is passed over", [&] { cam["Other"]->set_enabled(false); }, "Late"},
+      {"an inactive ancestor hides it", [&] { o["Late"]->set_active(false); }, "Eye"},
+      {"moved after Other in the scene", [&] { o["Eye"]->set_parent(o["Other"]); }, "Eye"},
+      {"a second camera on the same object comes after the first",
+       [&] {
+         o["Late"]->set_active(true);
+         cam["Late2"] = o["Late"]->add_component<Camera>();
+       },
+       "Late"},
+      {"a survivor comes after the scene's roots", [&] { e.dont_destroy_on_load(o["Late"]); }, "Eye"},
+      {"destroyed cameras are gone",
+       [&] {
+         e.destroy_immediate(o["Other"]);
+         e.destroy_immediate(o["Late"]);
+       },
+       ""},
+  };
+  for (const auto& step : script) {
+    step.run();
+    const Camera* chosen = Camera::active(e);
+    EXPECT_EQ(chosen, walked_active_camera(e)) << step.what;
+    EXPECT_EQ(chosen ? chosen->object()->name() : "", step.expected) << step.what;
+  }
 }

@@ -6,18 +6,45 @@
 
 namespace platform {
 
+ModelCache::Entry ModelCache::read(const std::string& path, const std::string& file) {
+  Entry e;
+  if (file.empty()) {
+    e.error = "no model file named";
+  } else {
+    std::string reason;
+    e.model = load_model_file(path, file, reason);
+    if (!e.model) e.error = "model \"" + file + "\": " + reason;
+  }
+  return e;
+}
+
+void ModelCache::preload(const std::vector<std::string>& files) {
+#ifndef __EMSCRIPTEN__
+  for (const std::string& file : files) {
+    if (file.empty() || entries_.count(file) || reading_.count(file)) continue;
+    // The loader touches nothing shared: each thread reads its own file into its own model.
+    reading_.emplace(file,
+                     std::async(std::launch::async, &ModelCache::read, engine_.asset_path("models/" + file), file));
+  }
+#else
+  (void)files;
+#endif
+}
+
+void ModelCache::settle() {
+  for (auto& [file, pending] : reading_) entries_.insert_or_assign(file, pending.get());
+  reading_.clear();
+}
+
 std::shared_ptr<const Model> ModelCache::get(const std::string& file, std::string& error) {
   auto it = entries_.find(file);
   if (it == entries_.end()) {
-    Entry e;
-    if (file.empty()) {
-      e.error = "no model file named";
+    if (auto r = reading_.find(file); r != reading_.end()) {
+      it = entries_.emplace(file, r->second.get()).first;
+      reading_.erase(r);
     } else {
-      std::string reason;
-      e.model = load_model_file(engine_.asset_path("models/" + file), file, reason);
-      if (!e.model) e.error = "model \"" + file + "\": " + reason;
+      it = entries_.emplace(file, read(engine_.asset_path("models/" + file), file)).first;
     }
-    it = entries_.emplace(file, std::move(e)).first;
   }
   if (!it->second.model) error = it->second.error;
   return it->second.model;

@@ -1,6 +1,8 @@
 // What the scene is seen through and lit by: cameras and lights.
 #include "platform/core/camera.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 
 namespace platform {
@@ -14,10 +16,33 @@ void Camera::reflect(TypeBuilder<Camera>& t) {
 }
 TORVANE_REGISTER(Camera)
 
+namespace {
+
+size_t component_index(const Camera* c) {
+  const auto& list = c->object()->components();
+  return static_cast<size_t>(std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }) -
+                             list.begin());
+}
+
+}  // namespace
+
+// Asked every frame by the player's controller and the renderer, so it reads the engine's camera
+// list instead of walking the scene; only a tie in depth needs the scene order.
 Camera* Camera::active(const Engine& engine) {
   Camera* best = nullptr;
-  for (Camera* c : engine.find_objects_of_type<Camera>())
-    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+  std::vector<size_t> best_order;
+  for (Camera* c : engine.cameras()) {
+    if (!c || !c->enabled() || !c->object()->active_in_hierarchy()) continue;
+    if (best && c->depth < best->depth) continue;
+    std::vector<size_t> order = engine.scene_order(c->object());
+    if (order.empty()) continue;  // in no scene the look-ups see
+    if (best && c->depth == best->depth) {
+      if (order > best_order) continue;
+      if (order == best_order && component_index(c) > component_index(best)) continue;
+    }
+    best = c;
+    best_order = std::move(order);
+  }
   return best;
 }
 

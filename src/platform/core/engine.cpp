@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/core/camera.h"
 #include "platform/core/hook_guard.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/timeline.h"
@@ -260,6 +261,8 @@ void Engine::on_component_attached(Component* c) {
     if (h & kHookFocus) focus_users_.push_back(b);
   } else if (auto* d = dynamic_cast<PlayableDirector*>(c)) {
     directors_.push_back(d);
+  } else if (auto* cam = dynamic_cast<Camera*>(c)) {
+    cameras_.push_back(cam);
   }
   c->on_attached();
   if (suspend_activation_ == 0 && c->object() && c->object()->active_in_hierarchy()) {
@@ -482,6 +485,8 @@ void Engine::compact_lists() {
   directors_.erase(
       std::remove_if(directors_.begin(), directors_.end(), [](const Ref<PlayableDirector>& d) { return !d; }),
       directors_.end());
+  cameras_.erase(std::remove_if(cameras_.begin(), cameras_.end(), [](const Ref<Camera>& c) { return !c; }),
+                 cameras_.end());
   lists_dirty_ = false;
 }
 
@@ -635,6 +640,24 @@ std::vector<SceneObject*> Engine::roots() const {
   std::vector<SceneObject*> out = active_scene_.roots;
   out.insert(out.end(), survivors_.roots.begin(), survivors_.roots.end());
   return out;
+}
+
+std::vector<size_t> Engine::scene_order(const SceneObject* o) const {
+  std::vector<size_t> path;
+  for (; o->parent(); o = o->parent()) {
+    const auto& siblings = o->parent()->children();
+    path.push_back(static_cast<size_t>(std::find(siblings.begin(), siblings.end(), o) - siblings.begin()));
+  }
+  size_t at = 0;
+  for (const Scene* s : {&active_scene_, &survivors_}) {
+    if (auto it = std::find(s->roots.begin(), s->roots.end(), o); it != s->roots.end()) {
+      path.push_back(at + static_cast<size_t>(it - s->roots.begin()));
+      std::reverse(path.begin(), path.end());
+      return path;
+    }
+    at += s->roots.size();
+  }
+  return {};
 }
 
 namespace {

@@ -42,6 +42,7 @@ namespace platform {
 class SettingsStore;
 class WebClient;
 class PlayableDirector;
+class Camera;
 class BoxCollider;
 class PhysicsWorld;
 class Device;
@@ -202,6 +203,12 @@ class Engine {
   }
   // Roots of the active scene, then the survivors.
   std::vector<SceneObject*> roots() const;
+  // Every live camera in the order they were attached, in any scene (Camera::active picks).
+  const std::vector<Ref<Camera>>& cameras() const { return cameras_; }
+  // Where `o` stands in the walk the look-ups make (the active scene's roots, then the
+  // survivors', each depth first): its root's place and its index under each ancestor. Empty for
+  // an object in neither scene.
+  std::vector<size_t> scene_order(const SceneObject* o) const;
 
   // Behaviour types the game keeps in every scene without scene data (the back key's answer).
   // Registered during static initialisation, next to the type's TORVANE_REGISTER; every engine
@@ -347,6 +354,7 @@ class Engine {
   void abort_running(Running& r);
   int suspend_activation_ = 0;  // > 0 while a loader builds objects: activation comes after
   std::vector<Ref<PlayableDirector>> directors_;
+  std::vector<Ref<Camera>> cameras_;
   // Made on first use by physics/ (physics_world.cpp), which also destroys it.
   struct PhysicsWorldDeleter {
     void operator()(PhysicsWorld* w) const;

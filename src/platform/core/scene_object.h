@@ -139,16 +139,18 @@ class SceneObject : public Object {
   // This object first, then its descendants depth first.
   template <class T>
   T* get_component_in_children(bool include_inactive = false) const {
-    if (include_inactive || active_in_hierarchy())
-      if (T* t = get_component<T>()) return t;
+    if (!include_inactive && !active_in_hierarchy()) return nullptr;
+    if (T* t = get_component<T>()) return t;
     for (SceneObject* c : children_)
       if (T* t = c->get_component_in_children<T>(include_inactive)) return t;
     return nullptr;
   }
   template <class T>
   void get_components_in_children(std::vector<T*>& out, bool include_inactive = false) const {
-    if (include_inactive || active_in_hierarchy())
-      for (T* t : get_components<T>()) out.push_back(t);
+    // Below an inactive object nothing is active in the hierarchy either.
+    if (!include_inactive && !active_in_hierarchy()) return;
+    for (auto& c : components_)
+      if (auto* t = component_cast<T>(c.get()); t && t->is_alive()) out.push_back(t);
     for (SceneObject* c : children_) c->get_components_in_children<T>(out, include_inactive);
   }
   template <class T>

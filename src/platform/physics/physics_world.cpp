@@ -450,6 +450,17 @@ std::vector<Bounds> PhysicsWorld::solid_bounds() {
   return out;
 }
 
+bool PhysicsWorld::inside_solid(Vec3 p) {
+  sync();
+  for (int index : solids_) {
+    const auto& proxy = proxies_[static_cast<size_t>(index)];
+    if (!Object::is_alive_id(proxy.id)) continue;
+    const Bounds& b = proxy.bounds;
+    if (p.x > b.min.x && p.x < b.max.x && p.y > b.min.y && p.y < b.max.y && p.z > b.min.z && p.z < b.max.z) return true;
+  }
+  return false;
+}
+
 void BoxCollider::on_attached() {
   engine().physics().add(this);
 }

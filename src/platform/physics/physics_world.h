@@ -71,6 +71,9 @@ class PhysicsWorld {
   bool box_cast(Vec3 centre, Vec3 half, Vec3 delta, SweepHit* hit = nullptr);
   // The solid boxes now in the world (tests, debug drawing).
   std::vector<Bounds> solid_bounds();
+  // Whether `p` lies strictly inside a solid box (on a face is outside). Asked many times a frame
+  // by the camera, so it copies nothing.
+  bool inside_solid(Vec3 p);
 
   // [SECTION] From colliders ------------------------------------------------------------------
   void add(BoxCollider* c);
