@@ -838,3 +838,51 @@ TEST(CameraActive, FollowsDepthThenSceneOrderThroughChanges) {
     EXPECT_EQ(chosen ? chosen->object()->name() : "", step.expected) << step.what;
   }
 }
+
+// The runner's `Class.field` look-up is remembered between script lines; every change to the
+// scene's shape must still be seen at once.
+TEST(FindLiveComponent, SeesEveryChangeBetweenLookups) {
+  Engine e;
+  SceneObject* a = e.create_object("A");
+  SceneObject* b = e.create_object("B");
+  SceneObject* holder = e.create_object("Holder");
+  Probe* pa = a->add_component<Probe>();
+  Probe* pb = b->add_component<Probe>();
+  pa->recording = pb->recording = false;
+  e.step(kDt);
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    const char* expected;  // object holding the Probe found, "" for none
+  };
+  const std::vector<Step> script = {
+      {"the first in the scene", [] {}, "A"},
+      {"a disabled one is passed over", [&] { pa->set_enabled(false); }, "B"},
+      {"with none live, the first found", [&] { b->set_active(false); }, "A"},
+      {"enabled again", [&] { pa->set_enabled(true); }, "A"},
+      {"B active again, still second", [&] { b->set_active(true); }, "A"},
+      {"B put first", [&] { b->set_sibling_index(0); }, "B"},
+      {"B under an inactive holder", [&] { holder->set_active(false), b->set_parent(holder); }, "A"},
+      {"the holder active, after A", [&] { holder->set_active(true); }, "A"},
+      {"A kept across scenes comes after the scene's roots", [&] { e.dont_destroy_on_load(a); }, "B"},
+      {"a new one on a new object before the others",
+       [&] {
+         SceneObject* c = e.create_object("C");
+         c->set_sibling_index(0);
+         c->add_component<Probe>()->recording = false;
+       },
+       "C"},
+      {"destroyed",
+       [&] {
+         e.destroy_immediate(e.find("C"));
+         e.destroy_immediate(holder);
+         e.destroy_immediate(a);
+       },
+       ""},
+  };
+  for (const auto& step : script) {
+    step.run();
+    Component* found = e.find_live_component("Probe");
+    EXPECT_EQ(found ? found->object()->name() : "", step.expected) << step.what;
+  }
+}

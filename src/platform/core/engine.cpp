@@ -246,11 +246,13 @@ void Engine::set_application_focus(bool focused) {
 // [SECTION] Lifecycle (activation, enable, destroy) -------------------------------------------
 
 void Engine::register_object(std::unique_ptr<SceneObject> o) {
+  structure_changed();
   SceneObject* raw = o.get();
   objects_.emplace(raw->id(), std::move(o));
 }
 
 void Engine::on_component_attached(Component* c) {
+  structure_changed();
   if (auto* b = dynamic_cast<Behaviour*>(c)) {
     behaviours_.push_back(b);
     unsigned h = b->type().hooks;
@@ -395,6 +397,7 @@ void Engine::destroy_immediate(SceneObject* object) {
 }
 
 void Engine::flush_destroys() {
+  if (!component_destroy_queue_.empty() || !destroy_queue_.empty()) structure_changed();
   for (size_t i = 0; i < component_destroy_queue_.size(); ++i) {
     Component* c = component_destroy_queue_[i].get();
     if (!c) continue;  // already gone with its object
@@ -420,6 +423,7 @@ void Engine::flush_destroys() {
 }
 
 void Engine::kill_object(SceneObject* o) {
+  structure_changed();
   // Disable first (only what was enabled), then destroy, children before parents.
   if (o->active_in_hierarchy()) {
     o->active_ = false;
@@ -462,6 +466,7 @@ void Engine::kill_object(SceneObject* o) {
 
 void Engine::dont_destroy_on_load(SceneObject* object) {
   if (!object || !object->is_alive()) return;
+  structure_changed();
   SceneObject* root = object;
   while (root->parent_) root = root->parent_;
   if (root->survives_) return;
@@ -711,6 +716,20 @@ std::vector<SceneObject*> Engine::find_all_with_tag(const std::string& tag) cons
 Component* Engine::find_live_component(const std::string& type_name) const {
   const TypeInfo* t = TypeRegistry::find(type_name);
   if (!t) return nullptr;
+  // Scripts ask for the same few types line after line; the walk's answer holds until the scene
+  // changes shape.
+  if (live_lookups_version_ != structure_version_) {
+    live_lookups_.clear();
+    live_lookups_version_ = structure_version_;
+  }
+  if (auto it = live_lookups_.find(t); it != live_lookups_.end()) return it->second.found.get();
+  Component* found = walk_for_live_component(*t);
+  live_lookups_[t].found = found;
+  return found;
+}
+
+Component* Engine::walk_for_live_component(const TypeInfo& type) const {
+  const TypeInfo* t = &type;
   Component* inactive = nullptr;
   std::vector<SceneObject*> stack;
   auto rs = roots();
@@ -798,6 +817,7 @@ bool Engine::load_scene_file(const std::string& path, const std::string& scene_n
     return false;
   }
   unload_active_scene();
+  structure_changed();
   active_scene_.name = scene_name;
   active_scene_.build_index = build_index;
   std::vector<std::string> errors;
@@ -808,6 +828,7 @@ bool Engine::load_scene_file(const std::string& path, const std::string& scene_n
     log_.error(e);
     load_errors_.push_back(e);
   }
+  structure_changed();  // the loader set activity and enable flags directly
   for (SceneObject* r : created)
     if (r->is_alive() && r->active_self()) activate_subtree(r);
   events_.record("scene activated", {{"scene", scene_name}, {"build_index", build_index}, {"errors", errors.size()}});

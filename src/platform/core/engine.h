@@ -262,6 +262,17 @@ class Engine {
   Component* find_live_component(const std::string& type_name) const;
 
  private:
+  // Bumped by everything that can change what a scene walk finds or in what order: objects made,
+  // destroyed, reparented or moved between scenes, activity and enable changes, components added.
+  // Answers worked out by walking stay good while it is unchanged.
+  void structure_changed() { ++structure_version_; }
+  Component* walk_for_live_component(const TypeInfo& type) const;
+  uint64_t structure_version_ = 0;
+  struct LiveLookup {
+    Ref<Component> found;  // empty with the type absent (or the answer gone, which bumps the version)
+  };
+  mutable uint64_t live_lookups_version_ = ~uint64_t{0};
+  mutable std::unordered_map<const TypeInfo*, LiveLookup> live_lookups_;
   friend class SceneObject;
   friend class Component;
   friend struct SceneLoader;

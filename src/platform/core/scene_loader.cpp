@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -177,7 +180,8 @@ class SceneBuilderAccess {
 
   void error(const std::string& where, const std::string& msg) { errors_.push_back(where + ": " + msg); }
   bool expand(const nlohmann::json& spec, nlohmann::json& out, const std::string& where, int depth);
-  void apply_pose(SceneObject* o, const nlohmann::json& spec, const std::string& where);
+  // `where` is asked for only when a value is at fault.
+  void apply_pose(SceneObject* o, const nlohmann::json& spec, const std::function<std::string()>& where);
 
   // The templates being expanded on the way from the root to the object being built: a name met
   // twice is a template that contains itself.
@@ -316,54 +320,62 @@ bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out,
   return true;
 }
 
-void SceneBuilderAccess::apply_pose(SceneObject* o, const nlohmann::json& spec, const std::string& where) {
+void SceneBuilderAccess::apply_pose(SceneObject* o, const nlohmann::json& spec,
+                                    const std::function<std::string()>& where) {
   std::string e;
   // A value left out for nesting too deep is reported once, by build().
-  auto usable = [&](const char* k) { return spec.contains(k) && !holds_stand_in(spec[k]); };
-  if (usable("position")) {
-    Vec3 v;
-    if (json_to_vec3(spec["position"], v, e))
-      o->set_local_position(v);
+  auto usable = [&](const char* k) {
+    auto it = spec.find(k);
+    return it != spec.end() && !holds_stand_in(*it) ? &*it : nullptr;
+  };
+  if (const auto* v = usable("position")) {
+    Vec3 p;
+    if (json_to_vec3(*v, p, e))
+      o->set_local_position(p);
     else
-      error(where, "position: " + e);
+      error(where(), "position: " + e);
   }
-  if (usable("rotation")) {
-    Vec3 v;
-    if (json_to_vec3(spec["rotation"], v, e))
-      o->set_local_euler_angles(v);
+  if (const auto* v = usable("rotation")) {
+    Vec3 r;
+    if (json_to_vec3(*v, r, e))
+      o->set_local_euler_angles(r);
     else
-      error(where, "rotation: " + e);
+      error(where(), "rotation: " + e);
   }
-  if (usable("scale")) {
-    Vec3 v;
-    if (json_to_vec3(spec["scale"], v, e))
-      o->set_local_scale(v);
+  if (const auto* v = usable("scale")) {
+    Vec3 sc;
+    if (json_to_vec3(*v, sc, e))
+      o->set_local_scale(sc);
     else
-      error(where, "scale: " + e);
+      error(where(), "scale: " + e);
   }
-  if (usable("tag")) {
-    if (spec["tag"].is_string())
-      o->set_tag(spec["tag"]);
+  if (const auto* v = usable("tag")) {
+    if (v->is_string())
+      o->set_tag(v->get<std::string>());
     else
-      error(where, "tag: expected a text");
+      error(where(), "tag: expected a text");
   }
-  if (spec.contains("name") && spec["name"].is_string()) o->set_name(spec["name"]);
+  if (auto n = spec.find("name"); n != spec.end() && n->is_string()) o->set_name(n->get<std::string>());
 }
 
 SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_ptr<const nlohmann::json>& owner,
                                        const nlohmann::json& spec_in, const std::string& parent_path,
                                        SceneObject* local_root, int depth) {
-  std::string guess = parent_path.empty() ? "" : parent_path + "/";
-  guess += spec_in.is_object() && spec_in.contains("name") && spec_in["name"].is_string()
-               ? spec_in["name"].get<std::string>()
-               : std::string("?");
-  std::string where = file_ + ": " + guess;
+  // Where a fault is, "file: object path", made only when there is one: a clean load builds
+  // thousands of objects and reports nothing.
+  auto guessed_where = [&] {
+    std::string guess = parent_path.empty() ? "" : parent_path + "/";
+    auto n = spec_in.is_object() ? spec_in.find("name") : spec_in.end();
+    guess += spec_in.is_object() && n != spec_in.end() && n->is_string() ? n->get<std::string>() : std::string("?");
+    return file_ + ": " + guess;
+  };
   if (!spec_in.is_object()) {
-    error(where, holds_stand_in(spec_in) ? stand_in_message(spec_in) : "expected an object");
+    error(guessed_where(), holds_stand_in(spec_in) ? stand_in_message(spec_in) : "expected an object");
     return nullptr;
   }
   if (depth >= kMaxObjectDepth) {
-    error(where, "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels; left out with its children");
+    error(guessed_where(),
+          "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels; left out with its children");
     return nullptr;
   }
   ChainMark chain_mark(template_chain_);
@@ -371,27 +383,29 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
   // anything else is read where it lies.
   std::shared_ptr<const nlohmann::json> spec_owner = owner;
   const nlohmann::json* specp = &spec_in;
-  if (spec_in.contains("template")) {
-    std::shared_ptr<const nlohmann::json> expanded = expand_instance(spec_in, owner, where);
+  const bool instance = spec_in.contains("template");
+  if (instance) {
+    std::shared_ptr<const nlohmann::json> expanded = expand_instance(spec_in, owner, guessed_where());
     if (!expanded) return nullptr;
     specp = expanded.get();
     spec_owner = std::move(expanded);
   }
   const nlohmann::json& spec = *specp;
-  static const char* known[] = {"name",  "tag",        "active",   "position", "rotation",
-                                "scale", "components", "children", "overrides"};
+  using namespace std::string_view_literals;
+  static constexpr std::string_view known[] = {"name"sv,  "tag"sv,        "active"sv,   "position"sv, "rotation"sv,
+                                               "scale"sv, "components"sv, "children"sv, "overrides"sv};
   for (auto it = spec.begin(); it != spec.end(); ++it) {
-    bool ok = false;
-    for (const char* k : known) ok = ok || it.key() == k;
-    if (!ok) error(where, "unknown key \"" + it.key() + "\"");
+    const std::string_view k = it.key();
+    if (std::find(std::begin(known), std::end(known), k) == std::end(known))
+      error(guessed_where(), "unknown key \"" + it.key() + "\"");
   }
   std::string name = "GameObject";
-  if (!spec.contains("name"))
-    error(where, "object has no name");
-  else if (!spec["name"].is_string())
-    error(where, "name: expected a text");
+  if (auto n = spec.find("name"); n == spec.end())
+    error(guessed_where(), "object has no name");
+  else if (!n->is_string())
+    error(guessed_where(), "name: expected a text");
   else
-    name = spec["name"];
+    name = n->get<std::string>();
   auto owned = std::make_unique<SceneObject>(engine_, name);
   SceneObject* o = owned.get();
   // The spec as written (a template instance re-expands when copied), shared with the document.
@@ -403,44 +417,47 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     o->parent_ = parent;
     parent->children_.push_back(o);
   }
-  if (spec.contains("active")) {
-    if (spec["active"].is_boolean())
-      o->active_ = spec["active"];
+  if (auto a = spec.find("active"); a != spec.end()) {
+    if (a->is_boolean())
+      o->active_ = a->get<bool>();
     else
-      error(where, "active: expected true or false");
+      error(guessed_where(), "active: expected true or false");
   }
   o->refresh_activity();
-  for (auto it = spec.begin(); it != spec.end(); ++it)
-    if (it.key() != "components" && it.key() != "children" && holds_stand_in(it.value()))
-      error(where, it.key() + ": " + stand_in_message(it.value()));
-  apply_pose(o, spec, where);
-  if (!local_root || spec_in.contains("template")) local_root = o;
+  for (auto it = spec.begin(); it != spec.end(); ++it) {
+    const std::string_view k = it.key();
+    if (k != "components"sv && k != "children"sv && holds_stand_in(it.value()))
+      error(guessed_where(), it.key() + ": " + stand_in_message(it.value()));
+  }
   std::string path = parent_path.empty() ? name : parent_path + "/" + name;
-  where = file_ + ": " + path;
+  const std::string where = file_ + ": " + path;
+  apply_pose(o, spec, guessed_where);
+  if (!local_root || instance) local_root = o;
 
-  if (spec.contains("components")) {
-    if (!spec["components"].is_array()) {
+  if (auto list = spec.find("components"); list != spec.end()) {
+    if (!list->is_array()) {
       error(where, "components: expected a list");
     } else {
-      for (size_t i = 0; i < spec["components"].size(); ++i) {
-        const auto& cs = spec["components"][i];
-        std::string cwhere = where + ": components[" + std::to_string(i) + "]";
-        if (!cs.is_object() || !cs.contains("type") || !cs["type"].is_string()) {
-          error(cwhere, "expected an object with a \"type\"");
+      for (size_t i = 0; i < list->size(); ++i) {
+        const auto& cs = (*list)[i];
+        auto cwhere = [&] { return where + ": components[" + std::to_string(i) + "]"; };
+        auto type = cs.is_object() ? cs.find("type") : cs.end();
+        if (!cs.is_object() || type == cs.end() || !type->is_string()) {
+          error(cwhere(), "expected an object with a \"type\"");
           continue;
         }
-        const TypeInfo* ti = TypeRegistry::find(cs["type"]);
+        const TypeInfo* ti = TypeRegistry::find(type->get_ref<const std::string&>());
         if (!ti || !ti->create) {
-          error(cwhere, "unknown component type \"" + cs["type"].get<std::string>() + "\"");
+          error(cwhere(), "unknown component type \"" + type->get<std::string>() + "\"");
           continue;
         }
         auto comp = ti->create();
         Component* c = comp.get();
-        if (cs.contains("enabled")) {
-          if (cs["enabled"].is_boolean())
-            c->enabled_ = cs["enabled"];
+        if (auto en = cs.find("enabled"); en != cs.end()) {
+          if (en->is_boolean())
+            c->enabled_ = en->get<bool>();
           else
-            error(cwhere, "enabled: expected true or false");
+            error(cwhere(), "enabled: expected true or false");
         }
         c->object_ = o;
         o->components_.push_back(std::move(comp));
@@ -448,23 +465,24 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
       }
     }
   }
-  if (spec.contains("children")) {
-    if (!spec["children"].is_array()) {
+  if (auto children = spec.find("children"); children != spec.end()) {
+    if (!children->is_array()) {
       error(where, "children: expected a list");
     } else {
       // Children an instance adds beside its template's come last and are written outside the
       // template, so they are not inside it when looking for a template that contains itself.
-      const bool adds = spec_in.contains("template") && spec_in.contains("children") && spec_in["children"].is_array();
-      const size_t from_template = spec["children"].size() - (adds ? spec_in["children"].size() : 0);
+      auto own = instance ? spec_in.find("children") : spec_in.end();
+      const bool adds = instance && own != spec_in.end() && own->is_array();
+      const size_t from_template = children->size() - (adds ? own->size() : 0);
       size_t i = 0;
-      for (const auto& ch : spec["children"]) {
+      for (const auto& ch : *children) {
         if (i++ == from_template) template_chain_.resize(chain_mark.size);
         build(o, spec_owner, ch, path, local_root, depth + 1);
       }
     }
   }
-  if (spec.contains("overrides") && spec["overrides"].is_object())
-    for (auto it = spec["overrides"].begin(); it != spec["overrides"].end(); ++it)
+  if (auto ov = spec.find("overrides"); ov != spec.end() && ov->is_object())
+    for (auto it = ov->begin(); it != ov->end(); ++it)
       overrides_.push_back({o, it.key(), &it.value(), where + ": overrides[" + it.key() + "]"});
   return o;
 }
@@ -482,7 +500,7 @@ void SceneBuilderAccess::finish() {
       error(ov.where, "expected an object of values");
       continue;
     }
-    apply_pose(target, values, ov.where);
+    apply_pose(target, values, [&ov] { return ov.where; });
     if (values.contains("active") && values["active"].is_boolean()) {
       target->active_ = values["active"];
       target->refresh_activity();

@@ -30,6 +30,7 @@ Engine& Component::engine() const {
 void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (object_) object_->engine().structure_changed();
   if (auto* b = dynamic_cast<Behaviour*>(this)) {
     if (object_ && object_->active_in_hierarchy()) {
       if (enabled)
@@ -60,6 +61,7 @@ void SceneObject::refresh_activity() {
 
 void SceneObject::set_active(bool active) {
   if (active_ == active) return;
+  engine_->structure_changed();
   bool was = active_in_hierarchy();
   active_ = active;
   refresh_activity();
@@ -83,6 +85,7 @@ int SceneObject::sibling_index() const {
 }
 
 void SceneObject::set_sibling_index(int index) {
+  engine_->structure_changed();
   std::vector<SceneObject*>* list = nullptr;
   if (parent_)
     list = &parent_->children_;
@@ -125,8 +128,8 @@ void SceneObject::update_world() const {
     } else {
       world_scale_ = platform::scale(parent_->world_scale_, local_scale_);
       world_rotation_ = (parent_->world_rotation_ * local_rotation_).normalized();
-      world_position_ = parent_->world_position_ +
-                        parent_->world_rotation_ * platform::scale(parent_->world_scale_, local_position_);
+      world_position_ =
+          parent_->world_position_ + parent_->world_rotation_ * platform::scale(parent_->world_scale_, local_position_);
     }
   }
   world_plain_ = world_rotation_.is_identity() && world_scale_ == Vec3{1, 1, 1};
@@ -135,6 +138,7 @@ void SceneObject::update_world() const {
 
 void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
   if (new_parent == parent_) return;
+  engine_->structure_changed();
   assert(!(new_parent && new_parent->is_descendant_of(this)) && "cannot parent an object under its own descendant");
   Vec3 wp = position();
   Quat wr = rotation();

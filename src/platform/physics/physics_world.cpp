@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/core/engine.h"
@@ -106,10 +107,12 @@ void PhysicsWorld::refresh(int index) {
   p.body = live ? body_of(c->object()) : nullptr;
   bool was_solid = p.solid;
   p.solid = live && !p.trigger && !p.body;
+  const Bounds before = p.bounds;
   if (live) {
     p.bounds.min = c->world_min();
     p.bounds.max = c->world_max();
   }
+  if (p.solid != was_solid || (p.solid && std::memcmp(&before, &p.bounds, sizeof(Bounds)) != 0)) ++solids_version_;
   if (p.solid != was_solid) {
     if (p.solid)
       solids_.push_back(index);
@@ -167,7 +170,10 @@ void PhysicsWorld::grid_erase(int index) {
 void PhysicsWorld::remove(int index) {
   Proxy& p = proxies_[static_cast<size_t>(index)];
   grid_erase(index);
-  if (p.solid) solids_.erase(std::remove(solids_.begin(), solids_.end(), index), solids_.end());
+  if (p.solid) {
+    solids_.erase(std::remove(solids_.begin(), solids_.end(), index), solids_.end());
+    ++solids_version_;
+  }
   std::vector<int> partners = std::move(p.contacts);
   for (int other : partners) {
     auto& v = proxies_[static_cast<size_t>(other)].contacts;
@@ -400,6 +406,30 @@ bool PhysicsWorld::box_cast(Vec3 centre, Vec3 half, Vec3 delta, SweepHit* hit) {
   float length = delta.length();
   if (length <= 0) return false;
   sync();
+  const float key[9] = {centre.x, centre.y, centre.z, half.x, half.y, half.z, delta.x, delta.y, delta.z};
+  uint32_t words[9];
+  std::memcpy(words, key, sizeof(key));
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over the bits, a word at a time
+  for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
+  h ^= h >> 29;
+  CastMemo& memo = cast_memo_[static_cast<size_t>(h % cast_memo_.size())];
+  if (memo.version == solids_version_ && std::memcmp(memo.key, key, sizeof(key)) == 0 &&
+      (!memo.met || Object::is_alive_id(memo.collider_id))) {
+    if (memo.met && hit) *hit = memo.hit;
+    return memo.met;
+  }
+  SweepHit found;
+  const bool met = box_cast_uncached(centre, half, delta, length, found);
+  memo.version = solids_version_;
+  std::memcpy(memo.key, key, sizeof(key));
+  memo.met = met;
+  memo.hit = found;
+  memo.collider_id = met && found.collider ? found.collider->id() : 0;
+  if (met && hit) *hit = found;
+  return met;
+}
+
+bool PhysicsWorld::box_cast_uncached(Vec3 centre, Vec3 half, Vec3 delta, float length, SweepHit& out) {
   float best = 2;
   Vec3 best_normal{};
   BoxCollider* best_collider = nullptr;
@@ -430,7 +460,7 @@ bool PhysicsWorld::box_cast(Vec3 centre, Vec3 half, Vec3 delta, SweepHit* hit) {
     }
   }
   if (!best_collider) return false;
-  if (hit) *hit = SweepHit{best * length, best_normal, best_collider};
+  out = SweepHit{best * length, best_normal, best_collider};
   return true;
 }
 

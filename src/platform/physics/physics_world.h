@@ -102,6 +102,7 @@ class PhysicsWorld {
 
   // Refreshes what was touched; queries call it so that they see this frame's poses.
   void sync();
+  bool box_cast_uncached(Vec3 centre, Vec3 half, Vec3 delta, float length, SweepHit& out);
   void refresh(int index);
   void remove(int index);
   void grid_insert(int index);
@@ -120,6 +121,18 @@ class PhysicsWorld {
   std::vector<int> oversized_;
   std::vector<int> solids_;
   std::unordered_map<uint64_t, std::vector<int>> cells_;
+  // Bumped whenever a solid comes, goes or moves: a cast's answer holds while it is unchanged.
+  // The cameras cast the same few paths every frame while nothing moves, so the last answers
+  // are kept, found by the exact bits of the cast.
+  uint64_t solids_version_ = 1;
+  struct CastMemo {
+    uint64_t version = 0;  // 0: empty
+    float key[9] = {};
+    bool met = false;
+    SweepHit hit;
+    uint64_t collider_id = 0;
+  };
+  std::vector<CastMemo> cast_memo_ = std::vector<CastMemo>(256);
   uint32_t stamp_ = 0;
   size_t contact_count_ = 0;
 };
