@@ -1,6 +1,7 @@
 // Focus by direction over the laid-out screen; see MenuFocus.h.
 #include "gameplay/MenuFocus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -103,15 +104,22 @@ void MenuFocus::update() {
   const platform::Input& in = e.input();
   // In a level the player's use key (Enter unless he bound another) and the pad's south button
   // work the zone; in the menus Enter always presses too, whatever is bound.
-  const std::string use = KeyBindings::key(e, "use");
-  const bool use_down = in.get_key_down(use) || in.get_key_down("pad a");
-  const bool use_held = in.get_key(use) || in.get_key("pad a");
-  const bool submit_down = use_down || any_key(in, kSubmit, false);
+  // Most frames no key is down at all: then none of the look-ups below can answer yes.
+  auto any_set = [](const std::map<std::string, bool>& keys) {
+    return std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.second; });
+  };
+  const bool keys = any_set(in.keys_held) || any_set(in.keys_down);
+  const std::string use = keys ? KeyBindings::key(e, "use") : std::string();
+  const bool use_down = keys && (in.get_key_down(use) || in.get_key_down("pad a"));
+  const bool use_held = keys && (in.get_key(use) || in.get_key("pad a"));
+  const bool submit_down = use_down || (keys && any_key(in, kSubmit, false));
   Vec2 dir{0, 0};
-  if (any_key(in, {"up", "pad dpup"}, false)) dir = {0, 1};
-  if (any_key(in, {"down", "pad dpdown"}, false)) dir = {0, -1};
-  if (any_key(in, {"left", "pad dpleft"}, false)) dir = {-1, 0};
-  if (any_key(in, {"right", "pad dpright"}, false)) dir = {1, 0};
+  if (keys) {
+    if (any_key(in, {"up", "pad dpup"}, false)) dir = {0, 1};
+    if (any_key(in, {"down", "pad dpdown"}, false)) dir = {0, -1};
+    if (any_key(in, {"left", "pad dpleft"}, false)) dir = {-1, 0};
+    if (any_key(in, {"right", "pad dpright"}, false)) dir = {1, 0};
+  }
   const bool nav = dir.x != 0 || dir.y != 0;
   if (nav || submit_down) keyed_ = true;
   if (in.get_mouse_button_down(0) || !in.touches.empty()) keyed_ = false;

@@ -219,6 +219,57 @@ TEST(PhysicsWorld, CastSeesThisFramesMovesAndSkipsBodies) {
   EXPECT_FALSE(w.e.physics().sphere_cast({0, 1, -1}, {0, 0, 1}, 0, 20)) << "the player's box is no solid either";
 }
 
+// The same cast and the same point asked again after each change must see the change: answers
+// are remembered only while no solid comes, goes or moves.
+TEST(PhysicsWorld, RepeatedCastsSeeEveryChangeToTheSolids) {
+  World w;
+  SceneObject* rig = w.e.create_object("Rig");
+  SceneObject* wall = w.solid("Wall", {0, 2, 5.5f}, {10, 4, 1}, rig);
+  SceneObject* crate = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    const char* met;  // "" for nothing
+    float distance;
+    bool inside;  // of the point {0, 1, 5.5}
+  };
+  const std::vector<Step> script = {
+      {"as built", [] {}, "Wall", 5, true},
+      {"asked again", [] {}, "Wall", 5, true},
+      {"the parent moved",
+       [&] {
+         rig->set_position({0, 0, 1});
+       },
+       "Wall", 6, false},
+      {"resized",
+       [&] {
+         auto* c = wall->get_component<BoxCollider>();
+         c->size = {10, 4, 3};
+         c->changed();
+       },
+       "Wall", 5, true},
+      {"switched off", [&] { wall->get_component<BoxCollider>()->set_enabled(false); }, "", 0, false},
+      {"on again", [&] { wall->get_component<BoxCollider>()->set_enabled(true); }, "Wall", 5, true},
+      {"a nearer one came",
+       [&] {
+         crate = w.solid("Crate", {0, 1, 2.5f}, {1, 1, 1});
+       },
+       "Crate", 2, true},
+      {"its object switched off", [&] { crate->set_active(false); }, "Wall", 5, true},
+      {"destroyed", [&] { w.e.destroy_immediate(rig); }, "", 0, false},
+  };
+  for (const auto& step : script) {
+    step.run();
+    SweepHit hit;
+    const bool met = w.e.physics().sphere_cast({0, 1, 0}, {0, 0, 1}, 0, 20, &hit);
+    EXPECT_EQ(met ? hit.collider->object()->name() : "", step.met) << step.what;
+    if (met) {
+      EXPECT_NEAR(hit.distance, step.distance, 1e-4f) << step.what;
+    }
+    EXPECT_EQ(w.e.physics().inside_solid({0, 1, 5.5f}), step.inside) << step.what;
+  }
+}
+
 // [SECTION] Cached world poses ----------------------------------------------------------------------
 
 TEST(PhysicsWorld, CachedPosesFollowAncestorsAndReparenting) {

@@ -482,6 +482,20 @@ std::vector<Bounds> PhysicsWorld::solid_bounds() {
 
 bool PhysicsWorld::inside_solid(Vec3 p) {
   sync();
+  uint32_t words[3];
+  std::memcpy(words, &p, sizeof(words));
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
+  h ^= h >> 29;
+  InsideMemo& memo = inside_memo_[static_cast<size_t>(h % inside_memo_.size())];
+  if (memo.version == solids_version_ && std::memcmp(memo.key, words, sizeof(words)) == 0) return memo.inside;
+  memo.version = solids_version_;
+  std::memcpy(memo.key, words, sizeof(words));
+  memo.inside = inside_solid_uncached(p);
+  return memo.inside;
+}
+
+bool PhysicsWorld::inside_solid_uncached(Vec3 p) const {
   for (int index : solids_) {
     const auto& proxy = proxies_[static_cast<size_t>(index)];
     if (!Object::is_alive_id(proxy.id)) continue;

@@ -103,6 +103,7 @@ class PhysicsWorld {
   // Refreshes what was touched; queries call it so that they see this frame's poses.
   void sync();
   bool box_cast_uncached(Vec3 centre, Vec3 half, Vec3 delta, float length, SweepHit& out);
+  bool inside_solid_uncached(Vec3 p) const;
   void refresh(int index);
   void remove(int index);
   void grid_insert(int index);
@@ -133,6 +134,12 @@ class PhysicsWorld {
     uint64_t collider_id = 0;
   };
   std::vector<CastMemo> cast_memo_ = std::vector<CastMemo>(256);
+  struct InsideMemo {
+    uint64_t version = 0;
+    uint32_t key[3] = {};
+    bool inside = false;
+  };
+  std::vector<InsideMemo> inside_memo_ = std::vector<InsideMemo>(64);
   uint32_t stamp_ = 0;
   size_t contact_count_ = 0;
 };
