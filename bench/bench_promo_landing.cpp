@@ -1,10 +1,18 @@
 // Frame cost when the cross-promotion descriptor and its icons land: the main menu on the real
 // services (SQLite store, curl, data folder) against a local server. Target: no frame around a
-// landing costs more than 2x the median frame. With a DISPLAY (under Xvfb), BM_PromoLandingWindow
-// times the same landings in the desktop shell's window: events, step, drawing and the swap.
+// landing costs more than 2x the median frame. A landing is the descriptor's arrival (its parse,
+// cache write and first display cycle), each icon's arrival (cache write, decode, the item shown)
+// and the banner's periodic refresh (the pick, the icon again). With a DISPLAY (under Xvfb), the
+// *Window cases time the same landings in the desktop shell's window: events, step, drawing and
+// the swap.
+//
+// Each run prints one line: the median frame, the longest frame around a landing and their ratio,
+// and the same for the frames away from any landing (how far frames spread anyway). With
+// TORVANE_BENCH_TRACE=1 it also lists every frame over 2x the median with the events it recorded.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "ads/BundleIdList.h"
+#include "ads/PromoRefresh.h"
 #include "app/host.h"
 #ifdef TORVANE_BENCH_WINDOW
 #include "app/shell/shell.h"
@@ -37,9 +47,10 @@ std::string read_bytes(const std::string& path) {
 // Serves the descriptor, three icons and the analytics collector on 127.0.0.1.
 class PromoServer {
  public:
-  // `hostile_apps` > 0 serves a descriptor of that many apps after the three real ones, each with
-  // a long id, as a hostile server would (the game keeps 256 and parses off the frame).
-  explicit PromoServer(const std::string& asset_dir, int hostile_apps = 0) {
+  // `hostile_apps` > 0 serves a descriptor of that many apps before the three real ones, each with
+  // a long id, as a hostile server would (the game keeps 256 and parses off the frame). With
+  // `one_id` they all share one id, so once it has been picked every refresh's pick tries them all.
+  explicit PromoServer(const std::string& asset_dir, int hostile_apps = 0, bool one_id = false) {
     port_ = server_.bind_to_any_port("127.0.0.1");
     const std::string base = "http://127.0.0.1:" + std::to_string(port_);
     std::string descriptor = read_bytes(asset_dir + "/promo/moreapps.json");
@@ -48,7 +59,7 @@ class PromoServer {
       std::string more;
       for (int i = 0; i < hostile_apps; ++i)
         more += R"({"AppTitle": "Spam", "IconUrl": "http://127.0.0.1:8765/icons/none.png", "Id": "com.spam.)" +
-                std::string(24, 'x') + std::to_string(i) + R"("},)";
+                std::string(24, 'x') + (one_id ? std::string() : std::to_string(i)) + R"("},)";
       descriptor.insert(descriptor.find('[', list) + 1, more);
     }
     for (size_t at; (at = descriptor.find("http://127.0.0.1:8765")) != std::string::npos;)
@@ -94,24 +105,57 @@ struct TempDir {
   }
 };
 
+// The game thread's own CPU time: what the frame's work cost, without the time another process on
+// a busy machine held the core (wall time is reported beside it).
+double thread_cpu_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// The median frame, the longest frame around a landing and the longest elsewhere.
+struct FrameStats {
+  double median = 0, worst_near = 0, worst_away = 0;
+  FrameStats() = default;
+  FrameStats(const std::vector<double>& us, const std::vector<bool>& near) {
+    std::vector<double> sorted = us;
+    std::sort(sorted.begin(), sorted.end());
+    median = sorted[sorted.size() / 2];
+    for (size_t i = 0; i < us.size(); ++i)
+      (near[i] ? worst_near : worst_away) = std::max(near[i] ? worst_near : worst_away, us[i]);
+  }
+  double near_x() const { return worst_near / median; }
+  double away_x() const { return worst_away / median; }
+};
+
 bool is_landing(const platform::Event& e) {
   const std::string url = e.fields.value("url", "");
   return url.find("/moreapps.json") != std::string::npos || url.find("/icons/") != std::string::npos;
 }
 
-// `stale_icons` > 0 starts on a data folder that an older descriptor left with that many icon files
-// the new one does not name: they go while the frames go on, and so the frames are timed until
-// they have gone too.
-void run_landings(benchmark::State& state, bool window, int hostile_apps = 0, int stale_icons = 0) {
+struct Case {
+  bool window = false;
+  int hostile_apps = 0;
+  bool one_id = false;
+  // > 0 starts on a data folder that an older descriptor left with that many icon files the new
+  // one does not name: they go while the frames go on, and so the frames are timed until they
+  // have gone too.
+  int stale_icons = 0;
+};
+
+void run_landings(benchmark::State& state, const char* name, const Case& c) {
+  const bool window = c.window;
+  const int stale_icons = c.stale_icons;
+  const bool trace = std::getenv("TORVANE_BENCH_TRACE") != nullptr;
   TempDir dir;
   platform::Engine probe;
-  PromoServer server(probe.asset_path(""), hostile_apps);
+  PromoServer server(probe.asset_path(""), c.hostile_apps, c.one_id);
   const std::string config = dir.path + "/config.json";
   std::ofstream(config) << nlohmann::json{{"web", {{"analytics_collector", server.base()}}},
                                           {"crosspromo", {{"descriptor_url", server.base() + "/moreapps.json"}}}}
                                .dump();
 
-  double median_us = 0, worst_us = 0, worst_landing_us = 0, worst_elsewhere_us = 0;
+  FrameStats wall, cpu;
   size_t landings = 0;
   for (auto _ : state) {
     app::HostOptions options;
@@ -137,6 +181,8 @@ void run_landings(benchmark::State& state, bool window, int hostile_apps = 0, in
     }
     platform::Engine& e = host.engine();
     e.events().set_keep_in_memory(true);
+    // The lists the splash screen leaves for the whole run: the picks are remembered.
+    e.create_object("Adds")->add_component<BundleIdList>();
     std::function<void()> frame_of_game = [&e] { e.step(1.0 / 60); };
 #ifdef TORVANE_BENCH_WINDOW
     std::unique_ptr<shell::DesktopShell> shown;
@@ -156,14 +202,18 @@ void run_landings(benchmark::State& state, bool window, int hostile_apps = 0, in
     for (int i = 0; i < 30; ++i) frame_of_game();  // the scene's first frames build its UI
     server.hold_descriptor(false);
 
-    // A frame is "around a landing" from the frame a download finishes to 30 frames later: what
-    // follows from it (cache writes, decoding, the item shown) may be spread over those frames.
-    std::vector<double> frame_us;
+    // A frame is "around a landing" from the frame a download finishes (or the refresh starts) to
+    // 30 frames later: what follows from it (cache writes, decoding, the item shown) may be spread
+    // over those frames.
+    std::vector<double> frame_us, frame_cpu_us;
     std::vector<bool> near_landing;
+    std::vector<std::string> frame_events;
     int since_landing = 1000;
     size_t landed = 0;
-    // Until the descriptor and the first icon have landed and settled (and the stale icons have
-    // gone: counted between frames, every 2 s of them; the descriptor names three), or 5000 frames.
+    bool refreshed = false;
+    // Until the descriptor and the first icon have landed and settled, then a refresh and its
+    // icon (and the stale icons have gone: counted between frames, every 2 s of them; the
+    // descriptor names three), or 5000 frames.
     auto stale_left = [&] {
       size_t icons = 0;
       std::error_code ec;
@@ -175,12 +225,21 @@ void run_landings(benchmark::State& state, bool window, int hostile_apps = 0, in
     bool stale = stale_icons > 0;
     for (int frame = 0; frame < 5000; ++frame) {
       if (stale && frame % 120 == 0) stale = stale_left();
-      if (landed >= 2 && since_landing > 60 && !stale) break;
+      if (landed >= 2 && since_landing > 60 && !stale && refreshed) break;
       const size_t seen = e.events().events().size();
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = thread_cpu_us();
       frame_of_game();
+      if (landed >= 2 && since_landing > 60 && !refreshed) {
+        // What the banner's timer does every 35 s, from inside a frame: timed as part of it.
+        ads::refresh_promo_panel();
+        refreshed = true;
+        since_landing = 0;
+      }
+      const double c1 = thread_cpu_us();
       const auto t1 = std::chrono::steady_clock::now();
       frame_us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      frame_cpu_us.push_back(c1 - c0);
       for (size_t i = seen; i < e.events().events().size(); ++i) {
         const platform::Event& ev = e.events().events()[i];
         if (ev.kind == "web request finished" && is_landing(ev)) {
@@ -189,54 +248,78 @@ void run_landings(benchmark::State& state, bool window, int hostile_apps = 0, in
         }
       }
       near_landing.push_back(since_landing++ <= 30);
+      if (trace) {
+        std::string kinds;
+        for (size_t i = seen; i < e.events().events().size(); ++i) {
+          const platform::Event& ev = e.events().events()[i];
+          if (ev.kind == "settings write") continue;  // the menu writes two every frame
+          kinds += ev.kind == "log" ? ev.fields.value("text", "").substr(0, 40) : ev.kind;
+          kinds += "; ";
+        }
+        frame_events.push_back(kinds);
+      }
       // Real time between frames, as a window's frame pacing gives the network.
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::vector<double> sorted = frame_us;
-    std::sort(sorted.begin(), sorted.end());
-    median_us = sorted[sorted.size() / 2];
-    worst_us = sorted.back();
-    worst_landing_us = worst_elsewhere_us = 0;
-    for (size_t i = 0; i < frame_us.size(); ++i) {
-      if (near_landing[i])
-        worst_landing_us = std::max(worst_landing_us, frame_us[i]);
-      else
-        worst_elsewhere_us = std::max(worst_elsewhere_us, frame_us[i]);
-    }
     landings = landed;
+    wall = FrameStats(frame_us, near_landing);
+    cpu = FrameStats(frame_cpu_us, near_landing);
+    std::printf(
+        "  %s: median frame %.1f us; longest around a landing %.1f us = %.2fx the median "
+        "(longest elsewhere %.2fx); game thread's CPU time: median %.1f us, longest around a landing "
+        "%.1f us = %.2fx (elsewhere %.2fx)\n",
+        name, wall.median, wall.worst_near, wall.near_x(), wall.away_x(), cpu.median, cpu.worst_near, cpu.near_x(),
+        cpu.away_x());
+    if (trace)
+      for (size_t i = 0; i < frame_us.size(); ++i)
+        if (frame_us[i] > 2 * wall.median || frame_cpu_us[i] > 2 * cpu.median)
+          std::printf("    frame %zu%s: %.1f us = %.2fx, CPU %.1f us = %.2fx: %s\n", i,
+                      near_landing[i] ? " (landing)" : "", frame_us[i], frame_us[i] / wall.median, frame_cpu_us[i],
+                      frame_cpu_us[i] / cpu.median, frame_events[i].c_str());
+    std::fflush(stdout);
   }
-  if (landings < 2) {
-    state.SkipWithError("the descriptor and an icon did not both land within 5000 frames");
+  if (landings < 3) {
+    state.SkipWithError("the descriptor, an icon and the refresh's icon did not all land within 5000 frames");
     return;
   }
   state.counters["landings"] = static_cast<double>(landings);
-  state.counters["median_us"] = median_us;
-  state.counters["worst_landing_us"] = worst_landing_us;
-  state.counters["worst_us"] = worst_us;
-  // The worst frame with no landing near it: in a window, how far the frames spread anyway.
-  state.counters["worst_elsewhere_us"] = worst_elsewhere_us;
-  state.counters["landing_x_median"] = worst_landing_us / median_us;
-  state.counters["worst_x_median"] = worst_us / median_us;
+  state.counters["median_us"] = wall.median;
+  state.counters["worst_landing_us"] = wall.worst_near;
+  // The worst frame with no landing near it: how far the frames spread anyway.
+  state.counters["worst_elsewhere_us"] = wall.worst_away;
+  state.counters["landing_x_median"] = wall.near_x();
+  state.counters["worst_x_median"] = std::max(wall.near_x(), wall.away_x());
+  state.counters["cpu_median_us"] = cpu.median;
+  state.counters["cpu_landing_x_median"] = cpu.near_x();
+  state.counters["cpu_elsewhere_x_median"] = cpu.away_x();
 }
 void BM_PromoLanding(benchmark::State& state) {
-  run_landings(state, false);
+  run_landings(state, "normal, headless", {});
 }
 BENCHMARK(BM_PromoLanding)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 // About 1 MB of descriptor, the most one may be: the landing must still cost no frame over 2x the median.
 void BM_PromoLandingHostile(benchmark::State& state) {
-  run_landings(state, false, 8000);
+  run_landings(state, "hostile, headless", {false, 8000});
 }
 BENCHMARK(BM_PromoLandingHostile)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+// The same, every app with one id: the refresh's pick tries each app twice, a line or two each.
+void BM_PromoLandingHostileOneId(benchmark::State& state) {
+  run_landings(state, "hostile one id, headless", {false, 8000, true});
+}
+BENCHMARK(BM_PromoLandingHostileOneId)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 // A start on a folder with 100,000 icons an older descriptor left: removing them must cost no
 // frame over 2x the median either (worst_x_median), landing or not.
 void BM_PromoLandingStaleCache(benchmark::State& state) {
-  run_landings(state, false, 0, 100000);
+  run_landings(state, "stale cache, headless", {false, 0, false, 100000});
 }
 BENCHMARK(BM_PromoLandingStaleCache)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 #ifdef TORVANE_BENCH_WINDOW
 void BM_PromoLandingWindow(benchmark::State& state) {
-  run_landings(state, true);
+  run_landings(state, "normal, window", {true});
+}
+void BM_PromoLandingHostileWindow(benchmark::State& state) {
+  run_landings(state, "hostile one id, window", {true, 8000, true});
 }
 #endif
 
@@ -247,10 +330,9 @@ int main(int argc, char** argv) {
   // Only with a display: `make bench` runs without one.
   if (std::getenv("DISPLAY")) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    benchmark::RegisterBenchmark("BM_PromoLandingWindow", BM_PromoLandingWindow)
-        ->Iterations(1)
-        ->Repetitions(5)
-        ->Unit(benchmark::kMillisecond);
+    for (auto [name, run] : {std::pair{"BM_PromoLandingWindow", &BM_PromoLandingWindow},
+                             std::pair{"BM_PromoLandingHostileWindow", &BM_PromoLandingHostileWindow}})
+      benchmark::RegisterBenchmark(name, run)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
   }
 #endif
   benchmark::Initialize(&argc, argv);

@@ -2,17 +2,22 @@
 // caches it in the data folder, and runs the display cycles that pick, show and open one app.
 #include "crosspromo/MoreAppsHandler.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 #include "ads/BundleIdList.h"
 #include "ads/PromoRefresh.h"
@@ -20,6 +25,8 @@
 #include "analytics/GoogleAnalytics_Android.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
+#include "platform/services/background_worker.h"
+#include "platform/services/host_services.h"
 #include "platform/services/image_decoder.h"
 #include "platform/services/settings_store.h"
 #include "platform/services/web.h"
@@ -87,9 +94,9 @@ std::string text_member(const nlohmann::json& node, const char* key) {
 // declaring more than 4096 on a side is refused before anything is allocated for it.
 constexpr platform::ImageLimits kIconLimits{4096, 256, 256};
 
-std::shared_ptr<const platform::Sprite> icon_from(platform::Bitmap image, int index) {
+std::shared_ptr<const platform::Sprite> icon_from(std::shared_ptr<const platform::Bitmap> image, int index) {
   auto sprite = std::make_shared<platform::Sprite>();
-  sprite->image = std::make_shared<const platform::Bitmap>(std::move(image));
+  sprite->image = std::move(image);
   sprite->pixels_per_unit = kIconPixelsPerUnit;  // the whole image, pivot at its centre
   sprite->name = MoreAppsHandler::kIconFilePrefix + std::to_string(index);
   return sprite;
@@ -115,6 +122,53 @@ struct IconCache {
     for (const auto& [index, bytes] : file_bytes) n += bytes;
     return n;
   }
+};
+
+// A whole file, read off the frame as Device::read_file reads it: nothing when it is missing, and
+// `error` says why when it is there but cannot be read.
+std::optional<std::vector<uint8_t>> read_whole_file(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) error = "cannot read " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "cannot read " + path + ": not a regular file";
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  uint8_t chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// An icon cache file read, hashed and decoded on the panel's worker; the display cycle polls `done`.
+struct IconJob {
+  std::string path;
+  bool known = false;  // a picture is kept for this app, decoded from bytes hashing to `known_key`
+  size_t known_key = 0;
+  bool bytes_found = false;
+  size_t key = 0;
+  bool same = false;                              // the bytes of the kept picture: not decoded again
+  std::shared_ptr<const platform::Bitmap> image;  // empty when not decoded (the same bytes, or no picture)
+  std::string error;                              // why the file could not be read
+  std::string decode_error;                       // why its bytes are no picture
+  std::atomic<bool> done{false};
+  std::optional<platform::PendingWork::Scope> busy;
 };
 
 // How deep arrays and objects nest, read without parsing (brackets inside strings do not count):
@@ -167,15 +221,28 @@ int icon_index_of(const std::string& name) {
   return i;
 }
 
-// A descriptor parsed on a worker thread; the sequence that started it polls `done`.
+// A descriptor parsed on the panel's worker; the sequence that started it polls `done`. The
+// worker also copies the text out of the download and turns it into the cache file's bytes, and
+// frees what it no longer needs: a descriptor may be a megabyte, and copying or freeing that
+// much costs a frame more than the menu's whole frame.
 struct ParseJob {
   std::string text;
+  std::shared_ptr<const platform::WebRequest> from;  // the download the text is copied out of
   std::optional<MoreAppsHandler::MoreAppsDescriptor> desc;
+  std::vector<uint8_t> bytes;  // the text as the cache file keeps it
   std::string why;
   size_t skipped = 0;
   std::atomic<bool> done{false};
   // Counted as the game's pending work until the parse is through (headless runs wait for it).
   std::optional<platform::PendingWork::Scope> busy;
+};
+
+// The panel's own worker thread, started with the scene (starting a thread costs more than a
+// menu frame): descriptors are parsed on it, one at a time, in the order they arrived.
+struct PromoWorker {
+  explicit PromoWorker(platform::Engine&) {}
+  std::unique_ptr<platform::BackgroundWorker> worker =
+      platform::make_background_worker(platform::BackgroundWorker::AtExit::Drop);
 };
 
 bool contains(const std::vector<std::string>& list, const std::string& id) {
@@ -213,7 +280,7 @@ void MoreAppsHandler::start() {
   if (is_configured()) {
     if (platform::ListWidget* list = object()->get_component<platform::ListWidget>()) list->prepare_item();
     engine().device().start_background_writer();
-    engine().service<platform::ImageDecoder>().start_worker();
+    engine().service<PromoWorker>().worker->start();
   }
   checkForUpdates();
   info("AppShelf: data path: " + descriptorPath());
@@ -312,26 +379,35 @@ platform::Sequence MoreAppsHandler::DownloadJsonDescriptor() {
     co_return;
   }
   info("AppShelf: Descriptor downloaded");
-  platform::SequenceHandle apply = start_sequence(updateAppShelf(request->text()));
+  // The text stays in the download until the worker copies it out.
+  platform::SequenceHandle apply = start_sequence(applyDescriptor({}, std::move(request)));
   co_await platform::wait_sequence(apply);
 }
 
 platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
-  // Parsed on a worker: a large descriptor takes the parser longer than a frame. The thread owns
-  // its job with this sequence, so neither waits on the other going away.
+  return applyDescriptor(std::move(responseJson), nullptr);
+}
+
+platform::Sequence MoreAppsHandler::applyDescriptor(std::string responseJson,
+                                                    std::shared_ptr<const platform::WebRequest> from) {
+  // Parsed on the panel's worker: a large descriptor takes the parser longer than a frame. The
+  // worker owns its job with this sequence, so neither waits on the other going away.
   auto job = std::make_shared<ParseJob>();
   job->text = std::move(responseJson);
+  job->from = std::move(from);
   job->busy.emplace(engine().pending_work().scope());
-  auto parse = [job] {
+  // A host without threads runs it in place (a browser build; its descriptors are bounded).
+  engine().service<PromoWorker>().worker->post([job] {
+    if (job->from) {
+      job->text.assign(job->from->bytes().begin(), job->from->bytes().end());
+      job->from.reset();
+    }
     job->desc = parseDescriptor(job->text, job->why, job->skipped);
+    if (job->desc) job->bytes.assign(job->text.begin(), job->text.end());
+    std::string().swap(job->text);
     job->done.store(true, std::memory_order_release);
     job->busy.reset();
-  };
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  parse();  // a browser build without threads parses in place (its descriptors are bounded)
-#else
-  std::thread(parse).detach();
-#endif
+  });
   // Looked at from the next frame on, never in this one: whether the thread is through before the
   // first look depends on the machine's load, and the frame the result is taken in must not.
   do co_await platform::next_frame();
@@ -344,7 +420,6 @@ platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
     co_return;
   }
   if (job->skipped > 0) engine().log().error(skipped_line(job->skipped));
-  std::string responseText = std::move(job->text);
   platform::Device& device = engine().device();
   bool forceReplace = false;
   if (hasDescriptorCache()) {
@@ -353,22 +428,38 @@ platform::Sequence MoreAppsHandler::updateAppShelf(std::string responseJson) {
       info("AppShelf: Downloaded version is not new.");
       co_return;
     }
-    for (int i = 0; i < desc->AppsCount; ++i) {
-      const std::string path = iconPath(i);
-      if (device.file_exists(path) && !device.delete_file(path)) co_return;  // the device logged why
+    // On the background writer, in order with the writes: a file system call each is a frame's
+    // worth for a few dozen icons. The first that cannot go ends the sequence, as it did here.
+    if (desc->AppsCount > 0) {
+      std::vector<std::string> paths;
+      for (int i = 0; i < desc->AppsCount; ++i) paths.push_back(iconPath(i));
+      std::shared_ptr<const platform::FileWrite> removed =
+          device.run_with_writes([paths = std::move(paths)](const std::atomic<bool>&) {
+            for (const std::string& path : paths) {
+              struct stat st {};
+              if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+              if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                return "cannot delete " + path + ": " + std::strerror(errno);
+            }
+            return std::string();
+          });
+      while (!removed->is_done()) co_await platform::next_frame();
+      if (!removed->ok()) co_return;  // the device logged why
     }
     forceReplace = true;
   } else {
     info("AppShelf: First time file load");
   }
   // On the worker: the sync of the cache file would stall this frame.
-  std::shared_ptr<const platform::FileWrite> cached =
-      device.write_file_async(descriptorPath(), std::vector<uint8_t>(responseText.begin(), responseText.end()));
+  std::shared_ptr<const platform::FileWrite> cached = device.write_file_async(descriptorPath(), std::move(job->bytes));
   while (!cached->is_done()) co_await platform::next_frame();
   if (!cached->ok()) co_return;  // the device logged why
   const int count = desc->AppsCount;
   _currentDesc = std::move(desc);
+  ++descGeneration_;
   start_sequence(cleanIconCache(count));
+  // Each hand-over to a worker wakes a thread, which costs about a menu frame: one a frame.
+  co_await platform::next_frame();
   platform::SequenceHandle cycle = start_sequence(updateUI(forceReplace));
   co_await platform::wait_sequence(cycle);
 }
@@ -415,16 +506,26 @@ platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
     log.info("count " + std::to_string(desc.AppsCount));
     log.info("up =>" + std::to_string(i) + " " + id_at(i));
     // Growing steps: the positions tried are start, +1, +3, +6, ... modulo the count. The
-    // installed check is made only for ids not in the list.
-    for (int k = 1; k - 1 <= count; ++k) {
-      if (!contains(promoted, id_at(i)) && !isAppInstalled(id_at(i))) break;
-      i = (i + k) % count;
-      log.info("b1 =>" + std::to_string(i) + " " + id_at(i));
-    }
-    for (int k = 1; k - 1 <= count; ++k) {
-      if (!contains(on_display, id_at(i)) && !isAppInstalled(id_at(i))) break;
-      i = (i + k) % count;
-      log.info("b2 =>" + std::to_string(i));
+    // installed check is made only for ids not in the list. A few tries a frame: once every app
+    // has been promoted (or a hostile descriptor repeats one id) a pick tries each app twice,
+    // with a log line or two each, and for 256 apps that took a frame of a millisecond or more.
+    const int generation = descGeneration_;
+    const platform::Ref<BundleIdList> lists_alive(lists);
+    int tries = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::vector<std::string>& avoided = pass == 0 ? promoted : on_display;
+      for (int k = 1; k - 1 <= count; ++k) {
+        if (++tries > kPickTriesPerFrame) {
+          tries = 1;
+          co_await platform::next_frame();
+          // The lists may have gone with their scene and another descriptor may be in use: this
+          // pick is over (the new descriptor's own cycle follows).
+          if (descGeneration_ != generation || !_currentDesc || (lists && !lists_alive.get())) co_return;
+        }
+        if (!contains(avoided, id_at(i)) && !isAppInstalled(id_at(i))) break;
+        i = (i + k) % count;
+        log.info(pass == 0 ? "b1 =>" + std::to_string(i) + " " + id_at(i) : "b2 =>" + std::to_string(i));
+      }
     }
     // A copy: another descriptor may be applied while the icon downloads.
     const AppItem app = desc.Items[static_cast<size_t>(i)];
@@ -433,41 +534,65 @@ platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
       remember(lists->onlyOnDisplay, app.Id);
     }
     log.info("Finalized " + std::to_string(i) + " " + app.Id);
-    // The next item's copy is made now, while the icon downloads, so the frame that shows it
-    // only fills it in.
+    // The next item's copy is made now, before the icon downloads, so the frame that shows it
+    // only fills it in. Copying the template costs as much as the pick, and handing the request
+    // to the network's thread (it wakes that thread) as much again: each in a frame of its own.
+    co_await platform::next_frame();
+    if (!list) co_return;
     list->prepare_item();
+    co_await platform::next_frame();
+    // A descriptor applied meanwhile has a cycle of its own.
+    if (descGeneration_ != generation || !_currentDesc) co_return;
 
     SequenceWithData<bool> icon(
         *this, [this, i](SequenceWithData<bool>::Result result) { return downloadImage(i, std::move(result)); });
     co_await platform::wait_sequence(icon.sequence);
     if (!(icon.result->has_value() && **icon.result)) log.error("AppShelf: Failded to load image");
 
-    // Decoded on the worker while the frames go on; the item on display stays until it is ready.
-    std::optional<std::vector<uint8_t>> icon_bytes = engine().device().read_file(iconPath(i));
-    std::shared_ptr<const platform::Sprite> sprite;
-    if (icon_bytes) {
-      IconCache::Entry& kept = engine().service<IconCache>().by_app[app.Id];
-      const size_t key = IconCache::key_of(*icon_bytes);
-      if (kept.decoded && kept.key == key) {
-        sprite = kept.sprite;  // the same file as last time: its picture is kept, not decoded again
-      } else {
-        std::shared_ptr<const platform::ImageDecode> decode =
-            engine().service<platform::ImageDecoder>().decode(std::move(*icon_bytes), kIconLimits);
-        // From the next frame on, as the parse's result: the decode's speed never picks the frame.
-        do co_await platform::next_frame();
-        while (!decode->is_done());
-        if (decode->image().empty())
-          engine().log().error("AppShelf: icon " + iconPath(i) + " does not decode: " + decode->error());
-        else
-          sprite = icon_from(decode->image(), i);
-        kept = {key, true, sprite};
+    // The icon cache file is read, hashed and decoded on the panel's worker while the frames go
+    // on (reading, hashing and decoding up to 2 MB cost more than a frame); the item on display
+    // stays until it is ready. The same bytes as last time keep their picture, not decoded again.
+    const IconCache::Entry& kept = engine().service<IconCache>().by_app[app.Id];
+    const std::shared_ptr<const platform::Sprite> kept_sprite = kept.sprite;
+    auto job = std::make_shared<IconJob>();
+    job->path = iconPath(i);
+    job->known = kept.decoded;
+    job->known_key = kept.key;
+    job->busy.emplace(engine().pending_work().scope());
+    engine().service<PromoWorker>().worker->post([job] {
+      std::optional<std::vector<uint8_t>> bytes = read_whole_file(job->path, job->error);
+      if (bytes) {
+        job->bytes_found = true;
+        job->key = IconCache::key_of(*bytes);
+        job->same = job->known && job->key == job->known_key;
+        if (!job->same) {
+          platform::Bitmap image = platform::decode_image_fitted(*bytes, kIconLimits, &job->decode_error);
+          if (!image.empty()) job->image = std::make_shared<const platform::Bitmap>(std::move(image));
+        }
       }
+      job->done.store(true, std::memory_order_release);
+      job->busy.reset();
+    });
+    // From the next frame on, as the parse's result: the worker's speed never picks the frame.
+    do co_await platform::next_frame();
+    while (!job->done.load(std::memory_order_acquire));
+    if (!job->error.empty()) log.error("Device: " + job->error);
+    const bool icon_cached = job->bytes_found;
+    std::shared_ptr<const platform::Sprite> sprite;
+    if (job->same) {
+      sprite = kept_sprite;  // the same file as last time: its picture is kept, not decoded again
+    } else if (icon_cached) {
+      if (job->image)
+        sprite = icon_from(std::move(job->image), i);
+      else
+        log.error("AppShelf: icon " + job->path + " does not decode: " + job->decode_error);
+      engine().service<IconCache>().by_app[app.Id] = {job->key, true, sprite};
     }
 
     if (!list) co_return;
     list->clear();
     // Nothing cached from an earlier download either: the panel stays empty this cycle.
-    if (!icon_bytes) co_return;
+    if (!icon_cached) co_return;
     ItemContainer item;
     item.appName = app.AppTitle;
     item.btnAction = getBtnAction(app.Id);
@@ -475,6 +600,8 @@ platform::Sequence MoreAppsHandler::updateUI(bool forceReplace) {
     list->add_item({item.sprite, item.appName, item.btnAction});
     // An app without a title is shown with an empty name but not reported, and the cycle ends.
     if (app.AppTitle.empty()) co_return;
+    // The report from the next frame on: its request wakes the network's thread.
+    co_await platform::next_frame();
     report_screen(app.AppTitle);
   }
   if (!forceReplace && !_updatesChecked) checkForUpdates();
@@ -560,7 +687,7 @@ std::shared_ptr<const platform::Sprite> MoreAppsHandler::iconSprite(int index) c
     engine().log().error("AppShelf: icon " + path + " does not decode: " + why);
     return nullptr;
   }
-  return icon_from(std::move(image), index);
+  return icon_from(std::make_shared<const platform::Bitmap>(std::move(image)), index);
 }
 
 // [SECTION] Installed apps and taps ---------------------------------------------------------------

@@ -13,7 +13,8 @@
 
 namespace platform {
 class ListWidget;
-}
+class WebRequest;
+}  // namespace platform
 
 class MoreAppsHandler : public platform::Behaviour {
   TORVANE_TYPE(MoreAppsHandler)
@@ -104,6 +105,9 @@ class MoreAppsHandler : public platform::Behaviour {
   // kMaxIconBytes, all together at most kMaxIconCacheBytes. Files the descriptor does not name go.
   static constexpr size_t kMaxIconBytes = size_t{2} << 20;
   static constexpr size_t kMaxIconCacheBytes = size_t{32} << 20;
+  // A display cycle's pick tries at most this many apps a frame (each try may log a line or two):
+  // a pick among a few apps ends in the frame it starts, one among hundreds spreads over frames.
+  static constexpr int kPickTriesPerFrame = 8;
 
   // Nothing when the text is not a valid descriptor (logged when an engine is running).
   static std::optional<MoreAppsDescriptor> parseResponse(const std::string& json);
@@ -142,6 +146,11 @@ class MoreAppsHandler : public platform::Behaviour {
   void info(const std::string& text) const;  // the informational lines that `logOn` switches
   // A screen view through the analytics variant of the build's store flavour.
   void report_screen(const std::string& title);
-  // Removes, a few a frame, every icon cache file that the descriptor in use does not name.
+  // Counts the descriptors applied, so a pick spread over frames sees when its own is replaced.
+  int descGeneration_ = 0;
+  // Parses the text (or the download's body, when `from` is given) off the frame, then caches and
+  // applies it.
+  platform::Sequence applyDescriptor(std::string responseJson, std::shared_ptr<const platform::WebRequest> from);
+  // Removes, on the background writer, every icon cache file that the descriptor in use does not name.
   platform::Sequence cleanIconCache(int count);
 };

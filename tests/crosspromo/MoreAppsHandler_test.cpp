@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -556,6 +557,36 @@ TEST_F(MoreAppsTest, AllPromotedVisitsStartPlusOneThreeSixThenTen) {
   // Promoted ids skip the installed check; only the second pass asked once.
   EXPECT_EQ(lines_starting(" ********LaunchOtherApp ").size(), 1u);
   EXPECT_TRUE(logged("count 3"));
+}
+
+// A pick among many promoted apps tries each in turn, as a pick among three does, but a few tries a
+// frame: the same lines in the same order, the same app picked, and no frame with more tries.
+TEST_F(MoreAppsTest, PickAmongManyPromotedAppsIsSpreadOverFramesWithTheSameTries) {
+  std::vector<App> apps;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 40; ++i) {
+    ids.push_back("com.pelmora.app" + std::to_string(i));
+    apps.push_back({"App " + std::to_string(i), ids.back()});
+    server.serve("/icons/" + std::to_string(i) + ".png", sample_icon(), "image/png");
+  }
+  serve_apps(apps, 0);
+  start_run(0, ids);
+  const auto up = lines_starting("up =>");
+  ASSERT_EQ(up.size(), 1u);
+  int p = std::stoi(up[0].substr(5));
+  std::vector<std::string> expected;
+  for (int k = 1; k <= 41; ++k) {
+    p = (p + k) % 40;
+    expected.push_back("b1 =>" + std::to_string(p) + " " + ids[static_cast<size_t>(p)]);
+  }
+  EXPECT_EQ(lines_starting("b1 =>"), expected);
+  EXPECT_TRUE(logged("Finalized " + std::to_string(p) + " " + ids[static_cast<size_t>(p)]));
+  EXPECT_EQ(shown_name(), "App " + std::to_string(p));
+  std::map<uint64_t, int> tries_in_frame;
+  for (const platform::Event& e : engine().events().of_kind("log"))
+    if (e.fields.value("text", "").rfind("b1 =>", 0) == 0) ++tries_in_frame[e.frame];
+  EXPECT_GE(tries_in_frame.size(), 41u / MoreAppsHandler::kPickTriesPerFrame);
+  for (const auto& [frame, tries] : tries_in_frame) EXPECT_LE(tries, MoreAppsHandler::kPickTriesPerFrame) << frame;
 }
 
 // The frame an icon lands in only fills in and shows a copy of the item made earlier: at the start

@@ -29,6 +29,7 @@ void init_curl_once() {
 
 struct Transfer {
   std::shared_ptr<WebRequest> request;
+  std::string url;
   uint64_t order = 0;  // when it was started: answers that arrive together complete in this order
   std::vector<uint8_t> body;
   size_t max_body = 0;
@@ -65,7 +66,8 @@ struct CurlWebClient::Impl {
   std::thread worker;
   std::mutex lock;
   std::condition_variable finished_cv;  // wait_all sleeps on it
-  std::vector<std::pair<CURL*, std::unique_ptr<Transfer>>> to_start;
+  // Made into curl transfers by the transfer thread: setting one up costs a menu frame's worth.
+  std::vector<std::unique_ptr<Transfer>> to_start;
   std::vector<Finished> finished;
   bool stopping = false;
   // Game thread only: requests handed to the transfer thread and not yet completed by poll().
@@ -85,28 +87,57 @@ struct CurlWebClient::Impl {
     if (f.code != CURLE_OK || t.too_large) t.body.clear();
   }
 
+  // Transfer thread: the curl transfer for `t`, nullptr when curl cannot make one.
+  CURL* make_easy(Transfer& t) const {
+    CURL* easy = curl_easy_init();
+    if (!easy) return nullptr;
+    curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    // libcurl allows every protocol it was built with and follows redirects to any of them.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.max_redirects);  // curl's default is unlimited
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.total_timeout_ms);
+    // Signals would interrupt the game's own thread; the threaded resolver needs none.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &write_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error);
+    return easy;
+  }
+
   // Transfer thread: adds new transfers, advances all, collects the finished ones, sleeps in
   // curl until a socket is ready, a wake-up comes or 100 ms pass.
   void run() {
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     for (;;) {
+      std::vector<std::unique_ptr<Transfer>> starting;
       {
         std::lock_guard<std::mutex> g(lock);
         if (stopping) break;
-        for (auto& [easy, t] : to_start) {
-          if (CURLMcode mc = curl_multi_add_handle(multi, easy); mc != CURLM_OK) {
-            snprintf(t->error, sizeof t->error, "%s", curl_multi_strerror(mc));
-            curl_easy_cleanup(easy);
-            finished.push_back({std::move(t), 0, CURLE_FAILED_INIT});
-            continue;
-          }
-          running.emplace(easy, std::move(t));
+        starting.swap(to_start);
+      }
+      // Set up outside the lock: the game thread's poll takes it.
+      std::vector<Finished> done;
+      for (auto& t : starting) {
+        CURL* easy = make_easy(*t);
+        if (!easy) {
+          snprintf(t->error, sizeof t->error, "could not create a transfer");
+          done.push_back({std::move(t), 0, CURLE_FAILED_INIT});
+          continue;
         }
-        to_start.clear();
+        if (CURLMcode mc = curl_multi_add_handle(multi, easy); mc != CURLM_OK) {
+          snprintf(t->error, sizeof t->error, "%s", curl_multi_strerror(mc));
+          curl_easy_cleanup(easy);
+          done.push_back({std::move(t), 0, CURLE_FAILED_INIT});
+          continue;
+        }
+        running.emplace(easy, std::move(t));
       }
       int still_running = 0;
       curl_multi_perform(multi, &still_running);
-      std::vector<Finished> done;
       int queued = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
@@ -136,8 +167,7 @@ struct CurlWebClient::Impl {
       snprintf(t->error, sizeof t->error, "cancelled");
       finished.push_back({std::move(t), 0, CURLE_ABORTED_BY_CALLBACK});
     }
-    for (auto& [easy, t] : to_start) {
-      curl_easy_cleanup(easy);
+    for (auto& t : to_start) {
       snprintf(t->error, sizeof t->error, "cancelled");
       finished.push_back({std::move(t), 0, CURLE_ABORTED_BY_CALLBACK});
     }
@@ -171,36 +201,14 @@ CurlWebClient::~CurlWebClient() {
 }
 
 void CurlWebClient::start(const std::shared_ptr<WebRequest>& request) {
-  const std::string& url = request->url();
-  CURL* easy = curl_easy_init();
-  if (!easy) {
-    refuse(request, "could not create a transfer");
-    return;
-  }
   auto t = std::make_unique<Transfer>();
   t->request = request;
+  t->url = request->url();
   t->order = impl_->started++;
   t->max_body = impl_->limits.max_body_bytes;
-
-  const WebLimits& lim = impl_->limits;
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  // libcurl allows every protocol it was built with and follows redirects to any of them.
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, lim.max_redirects);  // curl's default is unlimited
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, lim.connect_timeout_ms);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, lim.total_timeout_ms);
-  // Signals would interrupt the game's own thread; the threaded resolver needs none.
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &write_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
-
   {
     std::lock_guard<std::mutex> g(impl_->lock);
-    impl_->to_start.emplace_back(easy, std::move(t));
+    impl_->to_start.push_back(std::move(t));
   }
   ++impl_->outstanding;
   curl_multi_wakeup(impl_->multi);
