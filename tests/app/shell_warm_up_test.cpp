@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/shell/shell.h"
 #include "platform/assets/model_cache.h"
@@ -54,6 +55,42 @@ TEST(WarmUp, OnlyTheLaunchScreenLoadsEveryModelAndLeavesTheSceneAlone) {
     else
       EXPECT_EQ(engine.service<platform::ModelCache>().size(), cached);
   }
+}
+
+// The warm-up draws its own scenes see-through too and with the game's settings copied: none of
+// it may stay on for the game's frames. A screen with models is drawn the same after the whole
+// warm-up as in a window that never warmed up, to the pixel.
+TEST(WarmUp, LeavesTheGameFramesAsTheyWouldBeWithout) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  int meshes[2] = {-1, -1}, draws[2] = {-1, -1};
+  std::vector<uint8_t> pixels[2];
+  for (bool warmed : {true, false}) {
+    SCOPED_TRACE(warmed ? "after the warm-up" : "without it");
+    platform::Engine engine;
+    engine.log().set_echo(false, false);
+    engine.service<platform::Settings>().set("shell.vsync", false);
+    engine.service<platform::Settings>().set("shell.max_fps", 0);
+    ASSERT_TRUE(engine.load_scene_now(warmed ? "Splash" : "CharacterSelection"));
+    shell::DesktopShell window(engine, ShellOptions{});
+    std::string error;
+    ASSERT_TRUE(window.open(error)) << error;
+    if (warmed) {
+      for (int i = 0; i < 120; ++i) window.frame(1.0 / 60);  // more frames than the warm-up's items
+      ASSERT_EQ(engine.active_scene().name, "Splash");
+      ASSERT_TRUE(engine.load_scene_now("CharacterSelection"));
+    }
+    window.capture_next_frame();
+    window.frame(1.0 / 60);
+    meshes[warmed] = window.stats().meshes;
+    draws[warmed] = window.stats().draw_calls;
+    pixels[warmed] = window.captured_rgba();
+  }
+  EXPECT_GT(meshes[0], 0) << "the screen draws models";
+  EXPECT_EQ(meshes[1], meshes[0]);
+  EXPECT_EQ(draws[1], draws[0]);
+  ASSERT_FALSE(pixels[0].empty());
+  EXPECT_TRUE(pixels[1] == pixels[0]) << "the screen looks different after the warm-up";
 }
 
 }  // namespace

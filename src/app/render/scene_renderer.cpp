@@ -920,6 +920,15 @@ void SceneRenderer::render(platform::Engine& engine, int width, int height, GLui
   tick("outside");  // the rest of the frame: engine, UI, swap
   collect_models(engine, f);
   collect_primitives(engine, f);
+  if (see_through_copies_) {
+    for (size_t i = 0, n = f.draws.size(); i < n; ++i) {
+      if (f.draws[i].blended || !f.draws[i].in_view) continue;
+      SurfaceDraw copy = f.draws[i];
+      copy.casts = 0;
+      apply_fade(copy, 0.5f);
+      f.draws.push_back(copy);
+    }
+  }
   // Opaque front to back, so the depth test rejects hidden pixels before they are shaded (a
   // software rasterizer pays for every shaded pixel); blended back to front.
   std::stable_sort(f.draws.begin(), f.draws.end(), [](const SurfaceDraw& a, const SurfaceDraw& b) {

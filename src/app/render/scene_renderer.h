@@ -63,6 +63,9 @@ class SceneRenderer {
   // Draws the frame into framebuffer `window_fbo` (0: the window), width x height pixels.
   void render(platform::Engine& engine, int width, int height, GLuint window_fbo = 0);
   const RenderStats& stats() const { return stats_; }
+  // While on, every opaque surface in view is drawn a second time see-through, as a faded
+  // blocker is: the warm-up's frames build those variants of the programs too.
+  void set_see_through_copies(bool on) { see_through_copies_ = on; }
   // The first shader or target fault of the frames so far (logged once), for tests.
   const std::string& last_error() const { return last_error_; }
 
@@ -104,6 +107,7 @@ class SceneRenderer {
   bool near_used_ = false;                 // the near map was fitted around a player
   uint64_t shadow_camera_ = 0;             // the camera they were fitted for
   bool soft_particles_ = true;
+  bool see_through_copies_ = false;
   // How far each surface between the camera and the player has faded (0..1), by renderer and
   // piece, and the frame it was last seen.
   struct Fade {
