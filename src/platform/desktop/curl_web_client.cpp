@@ -37,6 +37,9 @@ struct Transfer {
   char error[CURL_ERROR_SIZE] = {};
 };
 
+// How long the transfer thread looks for new requests every millisecond after the last one ran.
+constexpr auto kLinger = std::chrono::milliseconds(500);
+
 size_t write_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
@@ -70,6 +73,12 @@ struct CurlWebClient::Impl {
   std::vector<std::unique_ptr<Transfer>> to_start;
   std::vector<Finished> finished;
   bool stopping = false;
+  // Waking the transfer thread costs the game thread tens of microseconds on a virtual machine
+  // (about a menu frame), and requests come in bursts (a descriptor, then its icon, then a report):
+  // while transfers run and for a while after, the thread looks for new ones every millisecond
+  // and a request started then wakes nobody.
+  bool lingering = false;
+  std::chrono::steady_clock::time_point last_activity;
   // Game thread only: requests handed to the transfer thread and not yet completed by poll().
   size_t outstanding = 0;
 
@@ -114,10 +123,20 @@ struct CurlWebClient::Impl {
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     for (;;) {
       std::vector<std::unique_ptr<Transfer>> starting;
+      bool linger = false;
       {
         std::lock_guard<std::mutex> g(lock);
         if (stopping) break;
         starting.swap(to_start);
+        // Decided under the lock: a request started from now on sees it and wakes the thread.
+        const auto now = std::chrono::steady_clock::now();
+        if (!starting.empty() || !running.empty()) {
+          lingering = true;
+          last_activity = now;
+        } else if (lingering && now - last_activity > kLinger) {
+          lingering = false;
+        }
+        linger = lingering;
       }
       // Set up outside the lock: the game thread's poll takes it.
       std::vector<Finished> done;
@@ -157,7 +176,7 @@ struct CurlWebClient::Impl {
         for (auto& f : done) finished.push_back(std::move(f));
         finished_cv.notify_all();
       }
-      curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+      curl_multi_poll(multi, nullptr, 0, linger ? 1 : 100, nullptr);
     }
     // Whoever still holds a request sees it end instead of waiting forever.
     std::lock_guard<std::mutex> g(lock);
@@ -206,12 +225,14 @@ void CurlWebClient::start(const std::shared_ptr<WebRequest>& request) {
   t->url = request->url();
   t->order = impl_->started++;
   t->max_body = impl_->limits.max_body_bytes;
+  bool wake = true;
   {
     std::lock_guard<std::mutex> g(impl_->lock);
     impl_->to_start.push_back(std::move(t));
+    wake = !impl_->lingering;
   }
   ++impl_->outstanding;
-  curl_multi_wakeup(impl_->multi);
+  if (wake) curl_multi_wakeup(impl_->multi);
 }
 
 void CurlWebClient::collect() {

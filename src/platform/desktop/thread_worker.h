@@ -1,6 +1,10 @@
 // The desktop's background worker: one thread of its own, started with the first job (or start()),
-// working through the jobs in the order they were posted.
+// working through the jobs in the order they were posted. Waking a sleeping thread costs the
+// poster tens of microseconds on a virtual machine (about a menu frame), and jobs come in bursts
+// (a download's cache write, then its decode): for a while after a job the thread looks for the
+// next one every millisecond instead of sleeping, and a job posted then wakes nobody.
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -30,6 +34,8 @@ class ThreadWorker : public BackgroundWorker {
   std::deque<std::function<void()>> queue_;
   bool running_ = false;  // a job taken from the queue has not returned yet
   bool stopping_ = false;
+  bool lingering_ = false;  // looking for jobs every millisecond: a post need not wake the thread
+  std::chrono::steady_clock::time_point last_job_;
   std::thread thread_;
 };
 
