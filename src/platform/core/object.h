@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -18,7 +19,12 @@ class Object {
   // False from the moment the object is destroyed (immediately or at end of frame).
   bool is_alive() const { return is_alive_id(id_); }
 
-  static bool is_alive_id(uint64_t id);
+  // Inline: every reference read asks it, many times a frame.
+  static bool is_alive_id(uint64_t id) {
+    const std::size_t word = static_cast<std::size_t>(id >> 6);
+    const std::vector<uint64_t>& bits = live_bits();
+    return id != 0 && word < bits.size() && (bits[word] >> (id & 63) & 1) != 0;
+  }
 
  protected:
   // Called by the engine when the object dies; references to it read empty from then on.
@@ -26,6 +32,13 @@ class Object {
   friend class Engine;
 
  private:
+  friend struct LiveBits;
+  // One bit per id ever handed out (ids are never reused): liveness is a shift and a mask rather
+  // than a hash look-up. Made on first use, so a static initialiser may make objects too.
+  static std::vector<uint64_t>& live_bits() {
+    static std::vector<uint64_t> bits;
+    return bits;
+  }
   uint64_t id_;
 };
 
