@@ -196,6 +196,20 @@ TEST_F(MusicChannel, ChannelVolumesScaleOnlyTheirOwnVoices) {
   EXPECT_GT(rms(mix(reference, 1)), 0.0f);
 }
 
+// A screen that waits anyway renders the songs ahead: the first source to play one takes the
+// kept samples (the file is not read again) and the song plays as it would have.
+TEST_F(MusicChannel, APreparedSongPlaysFromWhatWasKept) {
+  AudioMixer ahead(kRate, dir.string()), asked(kRate, dir.string());
+  EXPECT_TRUE(ahead.prepare_song("Calm"));
+  EXPECT_FALSE(ahead.prepare_song("Broken"));
+  fs::remove(dir / "Calm.json");
+  ASSERT_TRUE(ahead.play(1, "Calm", true));
+  EXPECT_EQ(ahead.current_song(), "Calm");
+  write("Calm", "C3 - - -");
+  ASSERT_TRUE(asked.play(1, "Calm", true));
+  EXPECT_EQ(mix(ahead, 0.5), mix(asked, 0.5));
+}
+
 TEST_F(MusicChannel, ABrokenOrMissingSongIsAnUnknownClipWithOneError) {
   AudioMixer m(kRate, dir.string());
   EXPECT_FALSE(m.play(1, "Broken", true));

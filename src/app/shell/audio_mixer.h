@@ -38,6 +38,9 @@ class AudioMixer {
   float channel_gain(Channel channel) const;
   // The song playing (or fading in) on the music channel; empty when none.
   std::string current_song() const;
+  // Renders the song NAME now and keeps it, so the first source to play it does not wait for it
+  // (a screen that waits anyway does this); false when it cannot be read.
+  bool prepare_song(std::string_view name) { return song(name) != nullptr; }
   // Why the song a source asked for could not be read, once per song; empty when all were.
   std::vector<std::string> take_song_errors();
 

@@ -91,6 +91,7 @@ struct DesktopShell::Impl {
 
   std::unique_ptr<SceneRenderer> renderer;
   std::unique_ptr<render::WarmUp> warm_up;  // while the launch screen is up
+  bool songs_prepared = false;              // by the warm-up, before its models
   std::unique_ptr<TextureCache> textures;
   std::unique_ptr<SoundSystem> sound;
   // The sound follows the engine's audio events as they are recorded.
@@ -687,12 +688,15 @@ bool DesktopShell::frame(double dt) {
   s.sound->update(engine, dt);
   s.apply_screen_settings();
 
-  // The launch screen waits anyway: one model a frame is drawn behind it, so later screens'
-  // first frames find their programs and textures ready. A start on another screen skips it.
-  if (s.warm_up && engine.active_scene().build_index == 0 && !s.warm_up->done())
-    s.warm_up->step(*s.renderer, *s.textures, s.dw, s.dh);
-  else
+  // The launch screen waits anyway: the songs are rendered behind it, then one model a frame
+  // is drawn, so later screens' first frames find their music, programs and textures ready. A
+  // start on another screen skips it.
+  if (s.warm_up && engine.active_scene().build_index == 0 && !s.warm_up->done()) {
+    if (!s.songs_prepared) s.songs_prepared = !s.sound->prepare_next_song(engine);
+    if (s.songs_prepared) s.warm_up->step(*s.renderer, *s.textures, s.dw, s.dh);
+  } else {
     s.warm_up.reset();
+  }
   s.renderer->render(engine, s.dw, s.dh);
   s.relayout();
   if (s.mouse_in_window && !ServiceOverlays::is_modal(engine) && !s.gui.is_mouse_over_button())

@@ -106,6 +106,26 @@ void SoundSystem::handle(platform::Engine& engine, const platform::Event& event)
     engine.log().info("shell: no sound for the clip \"" + clip + "\" (" + path + ")");
 }
 
+bool SoundSystem::prepare_next_song(platform::Engine& engine) {
+  if (!songs_listed_) {
+    songs_listed_ = true;
+    const std::string dir = engine.asset_dir() + "/music";
+    if (!song_dir_set_) {
+      mixer_.set_song_dir(dir);
+      song_dir_set_ = true;
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+      if (entry.path().extension() == ".json") songs_to_prepare_.push_back(entry.path().stem().string());
+    std::sort(songs_to_prepare_.rbegin(), songs_to_prepare_.rend());
+  }
+  if (songs_to_prepare_.empty()) return false;
+  // A song that cannot be read is logged with the next sound the game plays.
+  mixer_.prepare_song(songs_to_prepare_.back());
+  songs_to_prepare_.pop_back();
+  return true;
+}
+
 void SoundSystem::catch_up(platform::Engine& engine) {
   mixer_.set_song_dir(engine.asset_dir() + "/music");
   song_dir_set_ = true;

@@ -48,6 +48,10 @@ class SoundSystem {
   // start with the second frame's update.
   void catch_up(platform::Engine& engine);
 
+  // Renders the next song of the game's music folder (one a call: a minute of music takes a
+  // good part of a frame), so no screen's first frames wait for their song; false once all are.
+  bool prepare_next_song(platform::Engine& engine);
+
   // Plays the clips the speech service rendered since the last call.
   void play_speech(platform::Engine& engine);
 
@@ -66,6 +70,8 @@ class SoundSystem {
   bool song_dir_set_ = false;        // for the silent run: samples of real time not mixed yet
   std::vector<uint64_t> caught_up_;  // sources to start on the second frame
   int updates_ = 0;
+  bool songs_listed_ = false;
+  std::vector<std::string> songs_to_prepare_;  // last first
 };
 
 }  // namespace shell
