@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -251,6 +252,46 @@ INSTANTIATE_TEST_SUITE_P(Table, ClipSampling,
                                            SampleCase{"BeforeFirstKey", Interpolation::Linear, -1, 0},
                                            SampleCase{"AfterLastKey", Interpolation::CubicSpline, 3, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A channel whose keys all hold one value samples without interpolating once settled; it must
+// give the very bits the interpolation gives, at the keys, between them and outside them.
+TEST(ClipSampling, SettledConstantChannelsGiveTheInterpolatedBits) {
+  struct Channel {
+    ChannelPath path;
+    Interpolation interpolation;
+    std::vector<float> key;
+  };
+  const std::vector<Channel> channels = {
+      {ChannelPath::Translation, Interpolation::Linear, {0.3f, -1.7f, -0.0f}},
+      {ChannelPath::Rotation, Interpolation::Linear, {0.1f, 0.7f, -0.2f, 0.68f}},  // not quite unit
+      {ChannelPath::Scale, Interpolation::Step, {1, 1, 1}},
+  };
+  for (const Channel& ch : channels) {
+    AnimationClip plain;
+    AnimationChannel c;
+    c.node = 0;
+    c.path = ch.path;
+    c.interpolation = ch.interpolation;
+    c.times = {0.0f, 0.4f, 0.4f, 1.3f, 2.0f};
+    for (size_t k = 0; k < c.times.size(); ++k) c.values.insert(c.values.end(), ch.key.begin(), ch.key.end());
+    plain.channels.push_back(c);
+    AnimationClip settled = plain;
+    settled.channels[0].settle();
+    ASSERT_TRUE(settled.channels[0].constant);
+    for (float t : {-1.0f, 0.0f, 0.1f, 0.4f, 0.41f, 1.3f, 1.99f, 2.0f, 5.0f}) {
+      NodePose a, b;
+      plain.sample_node(t, 0, a);
+      settled.sample_node(t, 0, b);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof(NodePose)), 0) << "channel " << static_cast<int>(ch.path) << " at " << t;
+    }
+  }
+  AnimationChannel moving;
+  moving.path = ChannelPath::Translation;
+  moving.times = {0, 1};
+  moving.values = {0, 0, 0, 0, 0, 1e-7f};
+  moving.settle();
+  EXPECT_FALSE(moving.constant);
+}
 
 // [SECTION] Components in scenes -------------------------------------------------------------------
 

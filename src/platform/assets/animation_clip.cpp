@@ -2,6 +2,8 @@
 #include "platform/assets/animation_clip.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace platform {
 namespace {
@@ -32,6 +34,11 @@ Key4 sample_channel(const AnimationChannel& c, float t) {
   if (n == 0) return {};
   if (n == 1 || t <= c.times.front()) return key_value(c, 0, value_part);
   if (t >= c.times.back()) return key_value(c, n - 1, value_part);
+  if (c.constant && t == t) {
+    Key4 out;
+    std::copy(std::begin(c.between), std::end(c.between), out.v);
+    return out;
+  }
   // First key after t; the segment is [k0, k1].
   size_t k1 = static_cast<size_t>(std::upper_bound(c.times.begin(), c.times.end(), t) - c.times.begin());
   // The loader refuses unsorted or NaN times; a clip made in code may still have them.
@@ -86,6 +93,26 @@ void apply(const AnimationChannel& c, float seconds, NodePose& p) {
 }
 
 }  // namespace
+
+void AnimationChannel::settle() {
+  constant = false;
+  const size_t n = times.size();
+  const size_t w = static_cast<size_t>(width());
+  // Cubic tangents move the value even between equal keys; two keys at one time make no span.
+  if (interpolation == Interpolation::CubicSpline || n < 2 || values.size() != n * w || times.front() >= times.back())
+    return;
+  for (size_t k = 1; k < n; ++k)
+    if (std::memcmp(&values[k * w], &values[0], w * sizeof(float)) != 0) return;
+  // Between equal keys linear interpolation gives the same bits at every fraction (a + (a - a) u,
+  // and the normalised lerp slerp takes for equal rotations), and a step gives the key: one
+  // sample in the first span stands for every time inside.
+  const float mid = times[0] + (times[1] - times[0]) * 0.5f;
+  const float inside = mid > times.front() && mid < times.back() ? mid : times.back();
+  if (!(inside > times.front() && inside < times.back())) return;
+  const Key4 k = sample_channel(*this, inside);
+  std::copy(std::begin(k.v), std::end(k.v), between);
+  constant = true;
+}
 
 void AnimationClip::sample(float seconds, Pose& pose) const {
   for (const AnimationChannel& c : channels) {

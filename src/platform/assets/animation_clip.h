@@ -29,6 +29,14 @@ struct AnimationChannel {
   std::vector<float> values;
 
   int width() const { return path == ChannelPath::Rotation ? 4 : 3; }
+
+  // Set by settle(): every key holds the same value (most bones' translation and scale), so a
+  // time between the first and last key samples to `between`, the very value the interpolation
+  // gives there, without searching or interpolating.
+  bool constant = false;
+  float between[4] = {0, 0, 0, 0};
+  // Call once the keys are final (the loader does); a channel never settled samples the long way.
+  void settle();
 };
 
 struct AnimationClip {

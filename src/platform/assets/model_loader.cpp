@@ -449,6 +449,7 @@ bool read_clip(Reader& r, const tinygltf::Animation& a, size_t index, AnimationC
       if (c.path == ChannelPath::Rotation) v[1] = -v[1], v[2] = -v[2];
     }
     out.duration = std::max(out.duration, c.times.back());
+    c.settle();
     out.channels.push_back(std::move(c));
   }
   return true;
