@@ -488,6 +488,11 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
 }
 
 void SceneBuilderAccess::finish() {
+  // Each object's pending components in order, so an override finds its component without
+  // scanning every component of the scene.
+  std::unordered_map<const SceneObject*, std::vector<size_t>> pending_of;
+  if (!overrides_.empty())
+    for (size_t i = 0; i < pending_.size(); ++i) pending_of[pending_[i].component->object()].push_back(i);
   // Overrides first, so the field pass sees the values they set.
   for (auto& ov : overrides_) {
     SceneObject* target = ov.path == "." ? ov.root : ov.root->find_child(ov.path);
@@ -515,8 +520,11 @@ void SceneBuilderAccess::finish() {
       }
       std::string type = k.substr(0, dot), field = k.substr(dot + 1);
       bool found = false;
-      for (auto& p : pending_) {
-        if (p.component->object() == target && p.component->type().name == type) {
+      static const std::vector<size_t> kNone;
+      auto mine = pending_of.find(target);
+      for (size_t index : mine != pending_of.end() ? mine->second : kNone) {
+        PendingFields& p = pending_[index];
+        if (p.component->type().name == type) {
           if (field == "enabled") {
             if (it.value().is_boolean())
               p.component->enabled_ = it.value().get<bool>();
