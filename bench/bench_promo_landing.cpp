@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,7 +51,9 @@ class PromoServer {
   // `hostile_apps` > 0 serves a descriptor of that many apps before the three real ones, each with
   // a long id, as a hostile server would (the game keeps 256 and parses off the frame). With
   // `one_id` they all share one id, so once it has been picked every refresh's pick tries them all.
-  explicit PromoServer(const std::string& asset_dir, int hostile_apps = 0, bool one_id = false) {
+  // `icon_bytes` > 0 serves every icon as that many bytes that are no picture, as big as the game
+  // keeps one.
+  explicit PromoServer(const std::string& asset_dir, int hostile_apps = 0, bool one_id = false, size_t icon_bytes = 0) {
     port_ = server_.bind_to_any_port("127.0.0.1");
     const std::string base = "http://127.0.0.1:" + std::to_string(port_);
     std::string descriptor = read_bytes(asset_dir + "/promo/moreapps.json");
@@ -71,6 +74,11 @@ class PromoServer {
     });
     for (const char* icon : {"tyre-town", "cafe-racer", "bus-depot"}) {
       std::string png = read_bytes(asset_dir + "/promo/icons/" + icon + ".png");
+      if (icon_bytes > 0) {
+        std::mt19937 noise(7);
+        png.resize(icon_bytes);
+        for (char& b : png) b = static_cast<char>(noise());
+      }
       server_.Get(std::string("/icons/") + icon + ".png",
                   [png](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
     }
@@ -141,6 +149,7 @@ struct Case {
   // one does not name: they go while the frames go on, and so the frames are timed until they
   // have gone too.
   int stale_icons = 0;
+  size_t icon_bytes = 0;  // > 0: every icon that big
 };
 
 void run_landings(benchmark::State& state, const char* name, const Case& c) {
@@ -149,7 +158,7 @@ void run_landings(benchmark::State& state, const char* name, const Case& c) {
   const bool trace = std::getenv("TORVANE_BENCH_TRACE") != nullptr;
   TempDir dir;
   platform::Engine probe;
-  PromoServer server(probe.asset_path(""), c.hostile_apps, c.one_id);
+  PromoServer server(probe.asset_path(""), c.hostile_apps, c.one_id, c.icon_bytes);
   const std::string config = dir.path + "/config.json";
   std::ofstream(config) << nlohmann::json{{"web", {{"analytics_collector", server.base()}}},
                                           {"crosspromo", {{"descriptor_url", server.base() + "/moreapps.json"}}}}
@@ -313,6 +322,12 @@ void BM_PromoLandingStaleCache(benchmark::State& state) {
   run_landings(state, "stale cache, headless", {false, 0, false, 100000});
 }
 BENCHMARK(BM_PromoLandingStaleCache)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+// Icons of almost 2 MB, the most one may be (and no picture): stored and read without a frame
+// paying for the bytes.
+void BM_PromoLandingHugeIcons(benchmark::State& state) {
+  run_landings(state, "huge icons, headless", {false, 0, false, 0, (size_t{2} << 20) - 4096});
+}
+BENCHMARK(BM_PromoLandingHugeIcons)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 #ifdef TORVANE_BENCH_WINDOW
 void BM_PromoLandingWindow(benchmark::State& state) {

@@ -636,7 +636,7 @@ platform::Sequence MoreAppsHandler::downloadImage(int index, SequenceWithData<bo
   }
   // Stored exactly as downloaded, whatever the format; the decoder looks at the bytes, not the name.
   std::shared_ptr<const platform::FileWrite> cached =
-      engine().device().write_file_async(iconPath(index), request->bytes());
+      engine().device().write_file_async(iconPath(index), request->take_bytes());
   while (!cached->is_done()) co_await platform::next_frame();
   if (cached->ok()) engine().service<IconCache>().file_bytes[index] = bytes;
   *result = cached->ok();

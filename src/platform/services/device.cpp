@@ -141,7 +141,9 @@ struct Device::Writer {
     }
     job.error = job.task ? job.task(stopping) : write_atomically(job.path, job.bytes);
     job.task = nullptr;
-    job.bytes = {};
+    // Freed here, not where poll() drops the job: giving back a few megabytes costs the freeing
+    // thread half a millisecond.
+    std::vector<uint8_t>().swap(job.bytes);
     std::lock_guard<std::mutex> lock(mutex);
     pending.erase(pending.find(job.path));
     finished.push_back(std::move(job));

@@ -129,7 +129,7 @@ struct ImageDecoder::Worker {
       queue.pop_front();
     }
     job->image_ = decode_image_fitted(job->bytes_, job->limits_, &job->error_);
-    job->bytes_ = {};
+    std::vector<uint8_t>().swap(job->bytes_);  // freed here: giving back megabytes costs half a millisecond
     // Done before it stops counting: once in_flight() reads 0, every decode asked for is done.
     job->done_.store(true, std::memory_order_release);
     std::lock_guard lock(mutex);

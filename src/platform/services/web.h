@@ -33,6 +33,8 @@ class WebRequest {
   // Transport or protocol error, or "HTTP <status>" for a non-2xx answer; empty on success.
   const std::string& error() const { return error_; }
   const std::vector<uint8_t>& bytes() const { return body_; }
+  // Moves the body out (bytes() is empty afterwards): a big download handed on without a copy.
+  std::vector<uint8_t> take_bytes() { return std::move(body_); }
   std::string text() const { return std::string(body_.begin(), body_.end()); }
 
   // Used by clients to complete the request.
