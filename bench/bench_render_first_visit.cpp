@@ -72,6 +72,7 @@ const std::vector<Visit>& visits() {
       {"Main Menu", "", -1, "", 120},
       {"Settings", "", -1, "click SettingsCanvas/SettingsButton", 60},
       {"Settings: controls", "", -1, "click SettingsCanvas/SettingsPanel/ControlsButton", 60},
+      {"Main Menu, settings shut", "", -1, "call SettingsMenu.HideControls\ncall SettingsMenu.Close", 60},
       {"LevelSelection", "LevelSelection", -1, "", 90},
       {"CharacterSelection", "CharacterSelection", -1, "", 90},
       {"ModeSelection", "ModeSelection", -1, "", 90},
