@@ -41,7 +41,7 @@ bench: deps
 	@cmake --build $(BUILD)/release -j $(JOBS)
 	@for b in $(BUILD)/release/bench/bench_*; do $$b; done
 	@bash scripts/bench-peer $(BUILD)/release/bench/bench_engine $(PEER_DIR) $(SHAPES_DIR) $(BUILD)/release/bench-peer.json
-	@bash scripts/bench-autoplay $(BUILD)/release/torvane 5 $(BUILD)/release/bench-peer.json
+	@bash scripts/bench-autoplay $(BUILD)/release/torvane 5 $(BUILD)/release/bench-peer.json $(PEER_DIR)
 	@if command -v xvfb-run > /dev/null; then \
 	  cmake --build $(BUILD)/release --target bench_render_first_visit -j $(JOBS) > /dev/null && \
 	  xvfb-run -a -s '-screen 0 1280x720x24' $(BUILD)/release/bench-render/bench_render_first_visit | grep '^ \|^bench'; \
