@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "platform/assets/model_cache.h"
 #include "platform/core/decimal.h"
@@ -159,17 +157,9 @@ bool Host::init(std::string& error) {
   platform::Engine& e = *engine_;
   if (options_.headless) e.set_sprite_pixels(false);  // nothing is drawn: sizes are enough
   e.log().set_echo(false, true);
-  {
-    // Every level draws most of these: reading them on other cores while the splash and the menus
-    // run takes their parsing off the first level load.
-    std::vector<std::string> models;
-    std::error_code mec;
-    for (const auto& entry : std::filesystem::directory_iterator(e.asset_path("models"), mec)) {
-      const std::string ext = entry.path().extension().string();
-      if (ext == ".glb" || ext == ".gltf") models.push_back(entry.path().filename().string());
-    }
-    e.service<platform::ModelCache>().preload(models);
-  }
+  // Every level draws most of the models: reading them on other cores while the splash and the
+  // menus run takes their parsing off the first level load.
+  e.service<platform::ModelCache>().preload_all();
 
   auto settings = std::make_unique<platform::Settings>();
   std::string err;

@@ -12,10 +12,6 @@ namespace presentation {
 
 using platform::Vec3;
 
-platform::Camera* active_camera(const platform::Engine& engine) {
-  return platform::Camera::active(engine);
-}
-
 namespace {
 
 bool is_under(const platform::SceneObject* o, const platform::SceneObject* root) {

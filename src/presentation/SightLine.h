@@ -13,9 +13,6 @@ class SceneObject;
 
 namespace presentation {
 
-// The camera the screen shows: the enabled camera with the highest depth, as the renderer picks it.
-platform::Camera* active_camera(const platform::Engine& engine);
-
 // Distance from `from` towards `to` at which a sphere of `radius` (metres) first touches a solid
 // static collider (enabled, not a trigger, on no moving body); nullopt when the way is clear.
 // Colliders on `ignore` or below it do not count.

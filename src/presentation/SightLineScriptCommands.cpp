@@ -18,7 +18,7 @@ bool cmd_expect_in_view(ScriptContext& ctx, std::string& error) {
   if (!parse_script_bool(w[2], want)) return error = "expected true or false", false;
   SceneObject* o = ctx.resolve(w[1], error);
   if (!o) return false;
-  Camera* camera = presentation::active_camera(e);
+  Camera* camera = platform::Camera::active(e);
   if (!camera) return error = "no active camera", false;
   const Vec3 centre = presentation::bounds_centre(*o);
   const bool framed = o->active_in_hierarchy() && presentation::projects_into_view(e, *camera, centre);

@@ -2,6 +2,7 @@
 // frame, and with nothing solid in between, for both mechanics.
 #include "GameplayFixture.h"
 #include "platform/assets/mesh_primitive.h"
+#include "platform/core/camera.h"
 #include "presentation/SightLine.h"
 
 namespace {
@@ -18,7 +19,7 @@ TEST_P(LevelStartView, ShowsTheMechanic) {
   Start(c.level, c.character);
   if (c.level <= 2) FinishCutscene();  // the clients' levels open on their cutscene
   Frames(3);
-  platform::Camera* camera = presentation::active_camera(engine);
+  platform::Camera* camera = platform::Camera::active(engine);
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->object()->path(), "CameraRig/Pivot/Main Camera");
 
@@ -53,7 +54,7 @@ class CutsceneFraming : public GameplayTest, public ::testing::WithParamInterfac
   // Checks every acting object below `group` each half second for `seconds`.
   void CheckActors(const std::string& group, double seconds) {
     for (double t = 0; t < seconds; t += 0.5) {
-      platform::Camera* camera = presentation::active_camera(engine);
+      platform::Camera* camera = platform::Camera::active(engine);
       ASSERT_NE(camera, nullptr);
       for (platform::SceneObject* actor : Obj(group)->children()) {
         if (!actor->active_self() || actor->get_component<platform::Camera>()) continue;
@@ -87,7 +88,7 @@ TEST_P(CutsceneFraming, KeepsTheActorsInTheFrame) {
     if (a && a->active_self()) mechanic = a.get();
   ASSERT_TRUE(client && mechanic);
   for (double t = 0; t < 4.5; t += 0.5) {
-    platform::Camera* camera = presentation::active_camera(engine);
+    platform::Camera* camera = platform::Camera::active(engine);
     ASSERT_NE(camera, nullptr);
     std::vector<platform::SceneObject*> speakers;
     if (Obj(dialogue + "/SpeechClient")->active_self())

@@ -14,6 +14,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/PlayerConditioner.h"
 #include "platform/assets/mesh_renderer.h"
+#include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "presentation/CameraPlacement.h"
@@ -106,7 +107,7 @@ TEST_P(CameraAtWork, KeepsTheMechanicWholeInViewAtEveryZone) {
         if (std::string fault = check_headings(*rig, player, zone); !fault.empty()) faults += at + ":" + fault + "\n";
     }
     // The camera itself on every frame it is on screen and the rig has caught up with him.
-    const platform::Camera* shown = presentation::active_camera(engine);
+    const platform::Camera* shown = platform::Camera::active(engine);
     if (!shown || shown->object() != rig->m_Cam.get()) return;
     if ((rig->object()->position() - player.position()).length() > 0.05f) return;
     ++camera_checks;
@@ -160,7 +161,7 @@ class ShotChecker {
  public:
   explicit ShotChecker(platform::Engine& engine) : engine_(engine) {}
   void frame() {
-    const platform::Camera* shown = presentation::active_camera(engine_);
+    const platform::Camera* shown = platform::Camera::active(engine_);
     if (!shown) return;
     const auto* rig = engine_.find_object_of_type<OrbitCamera>();
     if (rig && rig->m_Cam.get() == shown->object()) return;

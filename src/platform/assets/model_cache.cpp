@@ -1,6 +1,8 @@
 // Shared models; see model_cache.h.
 #include "platform/assets/model_cache.h"
 
+#include <filesystem>
+
 #include "platform/assets/model_loader.h"
 #include "platform/core/engine.h"
 
@@ -29,6 +31,16 @@ void ModelCache::preload(const std::vector<std::string>& files) {
 #else
   (void)files;
 #endif
+}
+
+void ModelCache::preload_all() {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(engine_.asset_path("models"), ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".glb" || ext == ".gltf") files.push_back(entry.path().filename().string());
+  }
+  preload(files);
 }
 
 void ModelCache::settle() {

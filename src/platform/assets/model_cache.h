@@ -24,6 +24,8 @@ class ModelCache {
   // them read (get() waits for one still being read). The results, errors included, are the same
   // as get()'s own reading; only when the time is spent differs. No-op where there are no threads.
   void preload(const std::vector<std::string>& files);
+  // preload() of every model file under assets/models/.
+  void preload_all();
   size_t size() const { return entries_.size(); }
   // Forgets every model (tests that rewrite a file); objects keep what they already hold.
   void clear() {

@@ -722,9 +722,9 @@ Component* Engine::find_live_component(const std::string& type_name) const {
     live_lookups_.clear();
     live_lookups_version_ = structure_version_;
   }
-  if (auto it = live_lookups_.find(t); it != live_lookups_.end()) return it->second.found.get();
+  if (auto it = live_lookups_.find(t); it != live_lookups_.end()) return it->second.get();
   Component* found = walk_for_live_component(*t);
-  live_lookups_[t].found = found;
+  live_lookups_[t] = found;
   return found;
 }
 

@@ -268,11 +268,9 @@ class Engine {
   void structure_changed() { ++structure_version_; }
   Component* walk_for_live_component(const TypeInfo& type) const;
   uint64_t structure_version_ = 0;
-  struct LiveLookup {
-    Ref<Component> found;  // empty with the type absent (or the answer gone, which bumps the version)
-  };
+  // Empty for a type absent (or an answer gone, which bumps the version anyway).
   mutable uint64_t live_lookups_version_ = ~uint64_t{0};
-  mutable std::unordered_map<const TypeInfo*, LiveLookup> live_lookups_;
+  mutable std::unordered_map<const TypeInfo*, Ref<Component>> live_lookups_;
   friend class SceneObject;
   friend class Component;
   friend struct SceneLoader;

@@ -38,6 +38,16 @@ void Engine::reset_physics_contacts() {
 
 namespace {
 
+// Where a remembered query lives: FNV-1a over the exact bits of its floats, a word at a time.
+template <size_t N>
+uint64_t bits_hash(const float (&key)[N]) {
+  uint32_t words[N];
+  std::memcpy(words, key, sizeof(key));
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
 // Cells of the broad-phase grid, metres on a side: about a zone's size, so a walking body
 // overlaps a handful of cells and each cell holds a handful of colliders.
 constexpr float kCellSize = 4.0f;
@@ -407,12 +417,7 @@ bool PhysicsWorld::box_cast(Vec3 centre, Vec3 half, Vec3 delta, SweepHit* hit) {
   if (length <= 0) return false;
   sync();
   const float key[9] = {centre.x, centre.y, centre.z, half.x, half.y, half.z, delta.x, delta.y, delta.z};
-  uint32_t words[9];
-  std::memcpy(words, key, sizeof(key));
-  uint64_t h = 1469598103934665603ull;  // FNV-1a over the bits, a word at a time
-  for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
-  h ^= h >> 29;
-  CastMemo& memo = cast_memo_[static_cast<size_t>(h % cast_memo_.size())];
+  CastMemo& memo = cast_memo_[static_cast<size_t>(bits_hash(key) % cast_memo_.size())];
   if (memo.version == solids_version_ && std::memcmp(memo.key, key, sizeof(key)) == 0 &&
       (!memo.met || Object::is_alive_id(memo.collider_id))) {
     if (memo.met && hit) *hit = memo.hit;
@@ -482,15 +487,11 @@ std::vector<Bounds> PhysicsWorld::solid_bounds() {
 
 bool PhysicsWorld::inside_solid(Vec3 p) {
   sync();
-  uint32_t words[3];
-  std::memcpy(words, &p, sizeof(words));
-  uint64_t h = 1469598103934665603ull;
-  for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
-  h ^= h >> 29;
-  InsideMemo& memo = inside_memo_[static_cast<size_t>(h % inside_memo_.size())];
-  if (memo.version == solids_version_ && std::memcmp(memo.key, words, sizeof(words)) == 0) return memo.inside;
+  const float key[3] = {p.x, p.y, p.z};
+  InsideMemo& memo = inside_memo_[static_cast<size_t>(bits_hash(key) % inside_memo_.size())];
+  if (memo.version == solids_version_ && std::memcmp(memo.key, key, sizeof(key)) == 0) return memo.inside;
   memo.version = solids_version_;
-  std::memcpy(memo.key, words, sizeof(words));
+  std::memcpy(memo.key, key, sizeof(key));
   memo.inside = inside_solid_uncached(p);
   return memo.inside;
 }

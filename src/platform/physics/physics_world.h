@@ -136,7 +136,7 @@ class PhysicsWorld {
   std::vector<CastMemo> cast_memo_ = std::vector<CastMemo>(256);
   struct InsideMemo {
     uint64_t version = 0;
-    uint32_t key[3] = {};
+    float key[3] = {};
     bool inside = false;
   };
   std::vector<InsideMemo> inside_memo_ = std::vector<InsideMemo>(64);
