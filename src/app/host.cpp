@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/assets/model_cache.h"
 #include "platform/core/decimal.h"
@@ -153,6 +156,12 @@ Host::~Host() {
 }
 
 bool Host::init(std::string& error) {
+#if defined(__GLIBC__)
+  // Each scene load frees most of the heap and the next one grows it again; glibc would hand the
+  // top back to the kernel after every unload and fault it in page by page on the next load.
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
   engine_ = std::make_unique<platform::Engine>();
   platform::Engine& e = *engine_;
   if (options_.headless) e.set_sprite_pixels(false);  // nothing is drawn: sizes are enough
