@@ -31,17 +31,26 @@ size_t component_index(const Camera* c) {
 Camera* Camera::active(const Engine& engine) {
   Camera* best = nullptr;
   std::vector<size_t> best_order;
+  bool best_order_known = false;
   for (Camera* c : engine.cameras()) {
     if (!c || !c->enabled() || !c->object()->active_in_hierarchy()) continue;
     if (best && c->depth < best->depth) continue;
-    std::vector<size_t> order = engine.scene_order(c->object());
-    if (order.empty()) continue;  // in no scene the look-ups see
     if (best && c->depth == best->depth) {
+      std::vector<size_t> order = engine.scene_order(c->object());
+      if (order.empty()) continue;  // in no scene the look-ups see
+      if (!best_order_known) {
+        best_order = engine.scene_order(best->object());
+        best_order_known = true;
+      }
       if (order > best_order) continue;
       if (order == best_order && component_index(c) > component_index(best)) continue;
+      best = c;
+      best_order = std::move(order);
+      continue;
     }
+    if (!engine.in_scene_walk(c->object())) continue;
     best = c;
-    best_order = std::move(order);
+    best_order_known = false;
   }
   return best;
 }

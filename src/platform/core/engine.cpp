@@ -665,6 +665,13 @@ std::vector<size_t> Engine::scene_order(const SceneObject* o) const {
   return {};
 }
 
+bool Engine::in_scene_walk(const SceneObject* o) const {
+  while (o->parent()) o = o->parent();
+  for (const Scene* s : {&active_scene_, &survivors_})
+    if (std::find(s->roots.begin(), s->roots.end(), o) != s->roots.end()) return true;
+  return false;
+}
+
 namespace {
 SceneObject* find_by_name(SceneObject* o, const std::string& name, bool include_inactive) {
   if (!include_inactive && !o->active_self()) return nullptr;

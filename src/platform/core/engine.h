@@ -209,6 +209,8 @@ class Engine {
   // survivors', each depth first): its root's place and its index under each ancestor. Empty for
   // an object in neither scene.
   std::vector<size_t> scene_order(const SceneObject* o) const;
+  // Whether `o` is in the walk at all: scene_order(o) is not empty.
+  bool in_scene_walk(const SceneObject* o) const;
 
   // Behaviour types the game keeps in every scene without scene data (the back key's answer).
   // Registered during static initialisation, next to the type's TORVANE_REGISTER; every engine
