@@ -138,6 +138,7 @@ void Engine::step(double unscaled_dt) {
   time_ += delta_time_;
   unscaled_time_ += dt;
   ++frame_count_;
+  ++json_epoch_;
 
   poll_services();
 
@@ -816,6 +817,7 @@ bool Engine::load_scene_now(const std::string& name) {
 }
 
 bool Engine::load_scene_file(const std::string& path, const std::string& scene_name, int build_index) {
+  ++json_epoch_;
   std::string err;
   std::shared_ptr<const nlohmann::json> doc = json_file(path, err);
   if (!doc) {
@@ -933,6 +935,9 @@ std::shared_ptr<const TimelineAsset> Engine::timeline(const std::string& name, s
 }
 
 std::shared_ptr<const nlohmann::json> Engine::json_file(const std::string& path, std::string& error) {
+  if (auto it = json_cache_.find(path);
+      it != json_cache_.end() && it->second.doc && it->second.checked_in == json_epoch_)
+    return it->second.doc;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     json_cache_.erase(path);
@@ -942,13 +947,16 @@ std::shared_ptr<const nlohmann::json> Engine::json_file(const std::string& path,
   }
   const int64_t mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   ParsedFile& entry = json_cache_[path];
-  if (entry.doc && entry.mtime_ns == mtime_ns && entry.size == static_cast<int64_t>(st.st_size)) return entry.doc;
+  if (entry.doc && entry.mtime_ns == mtime_ns && entry.size == static_cast<int64_t>(st.st_size)) {
+    entry.checked_in = json_epoch_;
+    return entry.doc;
+  }
   auto doc = std::make_shared<nlohmann::json>();
   if (!SceneLoader::read_json_file(path, *doc, error)) {
     json_cache_.erase(path);
     return nullptr;
   }
-  entry = {mtime_ns, static_cast<int64_t>(st.st_size), std::move(doc)};
+  entry = {mtime_ns, static_cast<int64_t>(st.st_size), std::move(doc), json_epoch_};
   return entry.doc;
 }
 

@@ -390,8 +390,12 @@ class Engine {
     int64_t mtime_ns = 0;
     int64_t size = -1;
     std::shared_ptr<const nlohmann::json> doc;
+    uint64_t checked_in = 0;  // the json_epoch_ in which the file's stat last matched
   };
   std::unordered_map<std::string, ParsedFile> json_cache_;
+  // A cached file is stat'ed once per epoch, not once per use: a scene instantiates one template
+  // hundreds of times. Each frame and each scene file load starts a new epoch.
+  uint64_t json_epoch_ = 1;
 
   Engine* previous_current_ = nullptr;
   friend class Behaviour;
