@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/core/engine.h"
+#include "platform/core/settings.h"
 #include "platform/services/device.h"
 #include "platform/services/image_decoder.h"
 #include "platform/standins/text_to_speech.h"
@@ -62,6 +63,20 @@ TEST_F(OtherHost, SpeechGoesThroughTheRegisteredSynthesizer) {
   const auto clips = tts.take_rendered();
   ASSERT_EQ(clips.size(), 1u) << "a clip the host spoke itself is not queued for playing";
   EXPECT_EQ(clips[0].sample_rate, 16000);
+}
+
+// A host with nothing to play speech on never starts its synthesizer: the line is recorded, silent.
+TEST_F(OtherHost, WithoutAudioTheSynthesizerIsNotAsked) {
+  platform::Engine engine;
+  engine.service<platform::Settings>().set("speech.render_audio", false);
+  auto& tts = engine.service<platform::TextToSpeech>();
+  const platform::Voice voice = *tts.find_voice("Samantha");
+  EXPECT_EQ(tts.speak("hello", nullptr, &voice, false, 1, 1, 1, ""), 0u);
+  EXPECT_TRUE(heard_.empty());
+  const auto spoken = engine.events().of_kind("speech");
+  ASSERT_EQ(spoken.size(), 1u);
+  EXPECT_EQ(spoken[0].fields["voice"], "Samantha");
+  EXPECT_TRUE(tts.take_rendered().empty());
 }
 
 // Without threads the jobs run where they are posted, and their results still arrive the way the

@@ -285,6 +285,34 @@ TEST_F(WebTest, OfflineRequestsFail) {
   EXPECT_TRUE(again->is_success());
 }
 
+// Without libcurl, or with a library that is not it, the game goes on: every request fails with
+// the reason on the next poll, as a transfer that could not be set up does.
+TEST_F(WebTest, UnloadableLibraryFailsEveryRequestWithTheReason) {
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  const Case cases[] = {{"/nonexistent/libcurl.so.4", "could not be loaded: "},
+                        {"libm.so.6", "has no curl_global_init: "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    platform::EventLog events;
+    CurlWebClient client({}, &events, c.file);
+    const auto first = client.get(url("/text"));
+    const auto second = client.get(url("/text"));
+    client.poll();
+    for (const auto& req : {first, second}) {
+      ASSERT_TRUE(req->is_done());
+      EXPECT_EQ(req->status(), 0);
+      EXPECT_EQ(req->error().rfind(std::string(c.file) + " " + c.reason, 0), 0u) << req->error();
+    }
+    const auto finished = events.of_kind("web request finished");
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[1].fields["error"], second->error());
+    EXPECT_EQ(client.in_flight(), 0u);
+  }
+}
+
 class WebSchemeTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(WebSchemeTest, OtherSchemesFailOnNextPollWithoutNetwork) {

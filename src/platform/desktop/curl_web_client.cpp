@@ -1,9 +1,7 @@
 // HTTP GET on the libcurl multi interface: the desktop's web client. The transfers run on a thread of their own, so no
 // frame pays for connecting, sending or receiving; the frame's poll() hands finished requests over to the game, and
-// only there do requests complete and events get recorded.
+// only there do requests complete and events get recorded. libcurl itself is opened with the first request.
 #include "platform/desktop/curl_web_client.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cassert>
@@ -19,13 +17,6 @@
 namespace platform {
 
 namespace {
-
-// curl_global_init is not thread-safe and must run before any other curl call; it is never
-// undone because other parts of the process may still hold easy handles at exit.
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
   std::shared_ptr<WebRequest> request;
@@ -62,6 +53,10 @@ struct Finished {
 
 struct CurlWebClient::Impl {
   WebLimits limits;
+  std::string library_file;
+  // Set on the game thread by the first request, before the transfer thread starts.
+  const CurlLibrary* curl = nullptr;
+  std::string load_error;  // why the first request could not start curl; every later one fails the same
   uint64_t started = 0;
   // Only the transfer thread touches the multi handle (curl_multi_wakeup aside) and the transfers
   // it holds; the game thread reaches them only through the two queues under `lock`.
@@ -82,13 +77,32 @@ struct CurlWebClient::Impl {
   // Game thread only: requests handed to the transfer thread and not yet completed by poll().
   size_t outstanding = 0;
 
+  // Game thread: loads curl and starts the transfer thread, once; false with the reason when
+  // curl cannot be had.
+  bool ensure_running(std::string& error) {
+    if (curl) return true;
+    if (!load_error.empty()) {
+      error = load_error;
+      return false;
+    }
+    const CurlLibrary* lib = load_curl_library(library_file, load_error);
+    if (lib && !(multi = lib->multi_init())) load_error = library_file + ": curl_multi_init failed";
+    if (!lib || !multi) {
+      error = load_error;
+      return false;
+    }
+    curl = lib;  // before the thread starts, which reads it
+    worker = std::thread([this] { run(); });
+    return true;
+  }
+
   // Game thread: what curl reported, as the request's result: status, body and error.
-  static void result(Finished& f, const WebLimits& limits, std::string& error) {
+  void result(Finished& f, std::string& error) const {
     Transfer& t = *f.transfer;
     if (t.too_large) {
       error = "body larger than " + std::to_string(limits.max_body_bytes) + " bytes";
     } else if (f.code != CURLE_OK) {
-      error = t.error[0] ? t.error : curl_easy_strerror(f.code);
+      error = t.error[0] ? t.error : curl->easy_strerror(f.code);
     } else if (f.status < 200 || f.status >= 300) {
       error = "HTTP " + std::to_string(f.status);
     }
@@ -98,22 +112,22 @@ struct CurlWebClient::Impl {
 
   // Transfer thread: the curl transfer for `t`, nullptr when curl cannot make one.
   CURL* make_easy(Transfer& t) const {
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl->easy_init();
     if (!easy) return nullptr;
-    curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl->easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+    curl->easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     // libcurl allows every protocol it was built with and follows redirects to any of them.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.max_redirects);  // curl's default is unlimited
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.total_timeout_ms);
+    curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(easy, CURLOPT_MAXREDIRS, limits.max_redirects);  // curl's default is unlimited
+    curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms);
+    curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.total_timeout_ms);
     // Signals would interrupt the game's own thread; the threaded resolver needs none.
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &write_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error);
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &write_body);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error);
     return easy;
   }
 
@@ -147,18 +161,18 @@ struct CurlWebClient::Impl {
           done.push_back({std::move(t), 0, CURLE_FAILED_INIT});
           continue;
         }
-        if (CURLMcode mc = curl_multi_add_handle(multi, easy); mc != CURLM_OK) {
-          snprintf(t->error, sizeof t->error, "%s", curl_multi_strerror(mc));
-          curl_easy_cleanup(easy);
+        if (CURLMcode mc = curl->multi_add_handle(multi, easy); mc != CURLM_OK) {
+          snprintf(t->error, sizeof t->error, "%s", curl->multi_strerror(mc));
+          curl->easy_cleanup(easy);
           done.push_back({std::move(t), 0, CURLE_FAILED_INIT});
           continue;
         }
         running.emplace(easy, std::move(t));
       }
       int still_running = 0;
-      curl_multi_perform(multi, &still_running);
+      curl->multi_perform(multi, &still_running);
       int queued = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      while (CURLMsg* msg = curl->multi_info_read(multi, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
         CURL* easy = msg->easy_handle;
         const CURLcode code = msg->data.result;
@@ -166,9 +180,9 @@ struct CurlWebClient::Impl {
         assert(it != running.end() && "curl reported a transfer this client never started");
         Finished f{std::move(it->second), 0, code};
         running.erase(it);
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &f.status);
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &f.status);
+        curl->multi_remove_handle(multi, easy);
+        curl->easy_cleanup(easy);
         done.push_back(std::move(f));
       }
       if (!done.empty()) {
@@ -176,13 +190,13 @@ struct CurlWebClient::Impl {
         for (auto& f : done) finished.push_back(std::move(f));
         finished_cv.notify_all();
       }
-      curl_multi_poll(multi, nullptr, 0, linger ? 1 : 100, nullptr);
+      curl->multi_poll(multi, nullptr, 0, linger ? 1 : 100, nullptr);
     }
     // Whoever still holds a request sees it end instead of waiting forever.
     std::lock_guard<std::mutex> g(lock);
     for (auto& [easy, t] : running) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
+      curl->multi_remove_handle(multi, easy);
+      curl->easy_cleanup(easy);
       snprintf(t->error, sizeof t->error, "cancelled");
       finished.push_back({std::move(t), 0, CURLE_ABORTED_BY_CALLBACK});
     }
@@ -194,32 +208,34 @@ struct CurlWebClient::Impl {
   }
 };
 
-CurlWebClient::CurlWebClient(WebLimits limits, EventLog* events)
+CurlWebClient::CurlWebClient(WebLimits limits, EventLog* events, std::string library_file)
     : WebClientBase(events), impl_(std::make_unique<Impl>()) {
-  init_curl_once();
   impl_->limits = limits;
-  impl_->multi = curl_multi_init();
-  assert(impl_->multi && "curl_multi_init failed: is libcurl usable in this process?");
-  impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+  impl_->library_file = std::move(library_file);
 }
 
 CurlWebClient::~CurlWebClient() {
+  if (!impl_->curl) return;  // no request ever started curl
   {
     std::lock_guard<std::mutex> g(impl_->lock);
     impl_->stopping = true;
   }
-  curl_multi_wakeup(impl_->multi);
+  impl_->curl->multi_wakeup(impl_->multi);
   impl_->worker.join();
   // Finished or cancelled: completed without events, as the client goes.
   for (auto& f : impl_->finished) {
     std::string error;
-    Impl::result(f, impl_->limits, error);
+    impl_->result(f, error);
     f.transfer->request->complete(f.status, std::move(f.transfer->body), error);
   }
-  curl_multi_cleanup(impl_->multi);
+  impl_->curl->multi_cleanup(impl_->multi);
 }
 
 void CurlWebClient::start(const std::shared_ptr<WebRequest>& request) {
+  if (std::string error; !impl_->ensure_running(error)) {
+    refuse(request, std::move(error));
+    return;
+  }
   auto t = std::make_unique<Transfer>();
   t->request = request;
   t->url = request->url();
@@ -232,7 +248,7 @@ void CurlWebClient::start(const std::shared_ptr<WebRequest>& request) {
     wake = !impl_->lingering;
   }
   ++impl_->outstanding;
-  if (wake) curl_multi_wakeup(impl_->multi);
+  if (wake) impl_->curl->multi_wakeup(impl_->multi);
 }
 
 void CurlWebClient::collect() {
@@ -249,7 +265,7 @@ void CurlWebClient::collect() {
                    [](const Finished& a, const Finished& b) { return a.transfer->order < b.transfer->order; });
   for (auto& f : done) {
     std::string error;
-    Impl::result(f, impl_->limits, error);
+    impl_->result(f, error);
     finish(*f.transfer->request, f.status, std::move(f.transfer->body), std::move(error));
   }
 }

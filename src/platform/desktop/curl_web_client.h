@@ -3,14 +3,19 @@
 #include <memory>
 #include <string>
 
+#include "platform/desktop/curl_library.h"
 #include "platform/services/web_client_base.h"
 
 namespace platform {
 
 // libcurl multi interface. Records "web request started" / "web request finished" events.
+// libcurl (from `library_file`) and the transfer thread start with the first request; when the
+// library cannot be loaded, every request fails with the reason, as a transfer that could not be
+// set up does.
 class CurlWebClient : public WebClientBase {
  public:
-  explicit CurlWebClient(WebLimits limits = {}, EventLog* events = nullptr);
+  explicit CurlWebClient(WebLimits limits = {}, EventLog* events = nullptr,
+                         std::string library_file = kCurlLibraryFile);
   ~CurlWebClient() override;
   size_t transfers_running() const override;
   size_t transfers_unfinished() const override;

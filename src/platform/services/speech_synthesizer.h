@@ -10,8 +10,6 @@ namespace platform {
 struct SpeechRender {
   std::vector<int16_t> samples;  // mono 16-bit PCM; empty when the host spoke it itself
   int sample_rate = 22050;
-  // False when nothing would play or keep the audio: the voice is still checked, nothing rendered.
-  bool want_samples = true;
 };
 
 class SpeechSynthesizer {

@@ -81,11 +81,13 @@ size_t TextToSpeech::speak(const std::string& text, AudioSource* source, const V
   if (source && source->object()) clip.source_path = source->object()->path();
   ++spoken_count_;
 
-  if (!is_available()) {
+  // Nothing to render: the synthesizer is not even started (espeak-ng costs milliseconds to load,
+  // to set up and to switch voices, all for a line nobody hears).
+  const bool rendering = render_audio_ || !output_file.empty();
+  if (rendering && !is_available()) {
     engine_.log().error("speech: speech synthesis is not available; \"" + text + "\" was not spoken");
-  } else if (!text.empty()) {
+  } else if (rendering && !text.empty()) {
     SpeechRender render;
-    render.want_samples = render_audio_ || !output_file.empty();
     std::string error;
     const bool ok = synth_->speak(text, voice ? voice->espeak_name : "", rate, pitch, volume, render, error);
     if (!error.empty()) engine_.log().error("speech: " + error);

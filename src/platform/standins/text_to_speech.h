@@ -38,7 +38,8 @@ class TextToSpeech {
  public:
   // Reads the settings "speech.espeak_data_path" (empty: the library's own data folder) and
   // "speech.render_audio" (true; a host with nothing to play the clips on and no event file sets
-  // it false: lines are then checked and recorded with 0 samples, and only WAV files rendered).
+  // it false: lines are then recorded with 0 samples without reaching the synthesizer, and only
+  // WAV files rendered).
   explicit TextToSpeech(Engine& engine);
   ~TextToSpeech();
 
