@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -306,6 +307,40 @@ TEST(SceneLoader, LoadingAgainBuildsTheSameUntilATemplateChanges) {
   std::filesystem::remove(dir.root / "templates/Marker.json");
   EXPECT_EQ(built(), (std::vector<std::string>{"Z1=12", "Z2=12", "Z2/Inner=12"}));
   EXPECT_FALSE(e.load_errors().empty());
+}
+
+// A template that loaded clean and is edited to hold a number no double holds is reported at its
+// field on the next load of the same scene; the instance's overrides still win.
+TEST(SceneLoader, AValueEditedOutOfRangeBetweenLoadsIsReported) {
+  AssetDir dir;
+  auto marker = [](const std::string& speed) {
+    return R"({"name": "Marker", "components": [{"type": "LoaderProbe", "count": 5, "speed": )" + speed + "}]}";
+  };
+  dir.write("templates/Marker.json", marker("2"));
+  dir.write("scenes/Other.json", R"({"objects": [{"name": "Other"}]})");
+  dir.write("scenes/S.json", R"({"objects": [{"template": "Marker", "name": "M",
+      "overrides": {".": {"LoaderProbe.label": "x", "LoaderProbe.count": 6}}}]})");
+  EngineConfig config;
+  config.asset_dir = dir.root.string();
+  Engine e(config);
+  auto load = [&] {
+    e.load_scene_file((dir.root / "scenes/Other.json").string(), "Other");
+    e.load_scene_file((dir.root / "scenes/S.json").string(), "S");
+    SceneObject* m = e.find("M");
+    return m ? m->get_component<LoaderProbe>() : nullptr;
+  };
+  LoaderProbe* p = load();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(e.load_errors().empty()) << e.load_errors().front();
+  EXPECT_EQ(std::make_tuple(p->count, p->speed, p->label), std::make_tuple(6, 2.0f, std::string("x")));
+
+  dir.write("templates/Marker.json", marker("1e309"));
+  p = load();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(e.load_errors().size(), 1u);
+  EXPECT_EQ(e.load_errors()[0], (dir.root / "scenes/S.json").string() +
+                                    ": M: LoaderProbe.speed: number out of range: 1e309 does not fit a double");
+  EXPECT_EQ(std::make_tuple(p->count, p->speed, p->label), std::make_tuple(6, 0.0f, std::string("x")));
 }
 
 TEST(SceneLoader, ATemplateUsedTwiceSideBySideIsNoCycle) {

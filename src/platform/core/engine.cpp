@@ -254,7 +254,7 @@ void Engine::register_object(std::unique_ptr<SceneObject> o) {
 
 void Engine::on_component_attached(Component* c) {
   structure_changed();
-  if (auto* b = dynamic_cast<Behaviour*>(c)) {
+  if (auto* b = component_cast<Behaviour>(c)) {
     behaviours_.push_back(b);
     unsigned h = b->type().hooks;
     if (h & kHookUpdate) updaters_.push_back(b);
@@ -262,14 +262,14 @@ void Engine::on_component_attached(Component* c) {
     if (h & kHookFixedUpdate) fixed_updaters_.push_back(b);
     if (h & kHookGui) gui_users_.push_back(b);
     if (h & kHookFocus) focus_users_.push_back(b);
-  } else if (auto* d = dynamic_cast<PlayableDirector*>(c)) {
+  } else if (auto* d = component_cast<PlayableDirector>(c)) {
     directors_.push_back(d);
-  } else if (auto* cam = dynamic_cast<Camera*>(c)) {
+  } else if (auto* cam = component_cast<Camera>(c)) {
     cameras_.push_back(cam);
   }
   c->on_attached();
   if (suspend_activation_ == 0 && c->object() && c->object()->active_in_hierarchy()) {
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = component_cast<Behaviour>(c)) {
       if (!b->awoken_) {
         b->awoken_ = true;
         detail::guarded(*this, b, "awake", [b] { b->awake(); });
@@ -284,7 +284,7 @@ void Engine::first_activation(Component* c) {
   if (c->first_activation_done_) return;
   c->first_activation_done_ = true;
   c->on_first_activation();
-  if (auto* d = dynamic_cast<PlayableDirector*>(c); d && d->playOnAwake && d->enabled() && d->playableAsset) d->Play();
+  if (auto* d = component_cast<PlayableDirector>(c); d && d->playOnAwake && d->enabled() && d->playableAsset) d->Play();
 }
 
 void Engine::activate_subtree(SceneObject* o) {
@@ -294,7 +294,7 @@ void Engine::activate_subtree(SceneObject* o) {
     Component* c = o->components_[i].get();
     if (!c->is_alive()) continue;
     if (c->follows_pose_) c->on_activity_changed();
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = component_cast<Behaviour>(c)) {
       if (!b->awoken_) {
         b->awoken_ = true;
         detail::guarded(*this, b, "awake", [b] { b->awake(); });
@@ -315,7 +315,7 @@ void Engine::deactivate_subtree(SceneObject* o) {
   if (!o->is_alive()) return;
   for (size_t i = 0; i < o->components_.size(); ++i) {
     if (o->components_[i]->follows_pose_) o->components_[i]->on_activity_changed();
-    if (auto* b = dynamic_cast<Behaviour*>(o->components_[i].get())) {
+    if (auto* b = component_cast<Behaviour>(o->components_[i].get())) {
       if (!b->is_alive()) continue;
       disable_behaviour(b);
       stop_sequences(b);  // sequences end with their object's activity, not with the behaviour's enable
@@ -402,7 +402,7 @@ void Engine::flush_destroys() {
   for (size_t i = 0; i < component_destroy_queue_.size(); ++i) {
     Component* c = component_destroy_queue_[i].get();
     if (!c) continue;  // already gone with its object
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = component_cast<Behaviour>(c)) {
       disable_behaviour(b);
       if (b->awoken_) detail::guarded(*this, b, "on_destroy", [b] { b->on_destroy(); });
       for (auto* list :
@@ -442,7 +442,7 @@ void Engine::kill_object(SceneObject* o) {
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     SceneObject* cur = *it;
     for (auto& c : cur->components_) {
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+      if (auto* b = component_cast<Behaviour>(c.get())) {
         if (b->is_alive() && b->awoken_) detail::guarded(*this, b, "on_destroy", [b] { b->on_destroy(); });
         for (auto* list :
              {&behaviours_, &updaters_, &late_updaters_, &fixed_updaters_, &gui_users_, &focus_users_, &start_queue_})

@@ -1,10 +1,11 @@
 // Type registry, event lists and named-operation calls.
 #include "platform/core/reflection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
+#include <unordered_map>
 
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
@@ -147,8 +148,9 @@ std::vector<const FieldInfo*> TypeInfo::all_fields() const {
 }
 
 namespace {
-std::map<std::string, const TypeInfo*>& types() {
-  static std::map<std::string, const TypeInfo*> m;
+// Looked up by name for every component a scene builds: hashed.
+std::unordered_map<std::string, const TypeInfo*>& types() {
+  static std::unordered_map<std::string, const TypeInfo*> m;
   return m;
 }
 }  // namespace
@@ -167,6 +169,7 @@ const TypeInfo* TypeRegistry::find(const std::string& name) {
 std::vector<const TypeInfo*> TypeRegistry::all() {
   std::vector<const TypeInfo*> out;
   for (auto& [n, t] : types()) out.push_back(t);
+  std::sort(out.begin(), out.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
   return out;
 }
 

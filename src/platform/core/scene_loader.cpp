@@ -3,9 +3,11 @@
 #include "platform/core/scene_loader.h"
 
 #include <algorithm>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
@@ -98,18 +100,89 @@ void cap_value_depth(nlohmann::json& v, int depth) {
 
 struct PendingFields {
   Component* component;
+  const TypeInfo* type;        // as registered, for messages
   const nlohmann::json* spec;  // the component's JSON, inside a shared document
-  // A copy of it, made only when an instance's overrides write one of its fields.
-  std::unique_ptr<nlohmann::json> overridden;
+  // Fields an instance's overrides write, by name; read in place of (or beside) the spec's own.
+  std::unique_ptr<std::map<std::string, const nlohmann::json*>> overridden;
   SceneObject* local_root;
-  std::string where;  // "file: object path"
+  const std::string* path;  // the object's path, held by the builder
+  bool clean;               // spec and override values hold no stand-in
 };
 
 struct PendingOverride {
   SceneObject* root;
-  std::string path;
+  const std::string* key;        // the path as written, inside a shared document
   const nlohmann::json* values;  // inside a shared document
-  std::string where;
+  const std::string* where;      // the instance's path, held by the builder
+  bool clean;
+};
+
+// Whether a document holds no stand-in anywhere, found by one walk per document: a clean one
+// (every scene the game ships) is not searched again at each value it builds from.
+class CleanDocuments {
+ public:
+  explicit CleanDocuments(Engine&) {}
+  bool clean(const std::shared_ptr<const nlohmann::json>& doc) {
+    auto it = known_.find(doc.get());
+    if (it != known_.end() && it->second.doc.lock() == doc) return it->second.clean;
+    if (known_.size() >= kMaxEntries) known_.clear();
+    const bool c = !holds_stand_in(*doc);
+    known_[doc.get()] = {doc, c};
+    return c;
+  }
+
+ private:
+  struct Entry {
+    std::weak_ptr<const nlohmann::json> doc;  // expired once the document is gone: its address may be reused
+    bool clean;
+  };
+  static constexpr size_t kMaxEntries = 20000;
+  std::unordered_map<const nlohmann::json*, Entry> known_;
+};
+
+// The keys an object may have, found by length first: every object of a scene asks.
+enum ObjectKey { kName, kTag, kActive, kPosition, kRotation, kScale, kComponents, kChildren, kOverrides, kKeyCount };
+int object_key(std::string_view k) {
+  switch (k.size()) {
+    case 3:
+      return k == "tag" ? kTag : -1;
+    case 4:
+      return k == "name" ? kName : -1;
+    case 5:
+      return k == "scale" ? kScale : -1;
+    case 6:
+      return k == "active" ? kActive : -1;
+    case 8:
+      return k == "position" ? kPosition : k == "rotation" ? kRotation : k == "children" ? kChildren : -1;
+    case 9:
+      return k == "overrides" ? kOverrides : -1;
+    case 10:
+      return k == "components" ? kComponents : -1;
+    default:
+      return -1;
+  }
+}
+
+// What apply_pose reads from an object or an override.
+struct PoseValues {
+  const nlohmann::json* position = nullptr;
+  const nlohmann::json* rotation = nullptr;
+  const nlohmann::json* scale = nullptr;
+  const nlohmann::json* tag = nullptr;
+  const nlohmann::json* name = nullptr;
+  static PoseValues of(const nlohmann::json& spec) {
+    PoseValues v;
+    auto at = [&](const char* k) {
+      auto it = spec.find(k);
+      return it != spec.end() ? &*it : nullptr;
+    };
+    v.position = at("position");
+    v.rotation = at("rotation");
+    v.scale = at("scale");
+    v.tag = at("tag");
+    v.name = at("name");
+    return v;
+  }
 };
 
 // Template instances of scene files as expanded on an earlier load, so loading the same scene
@@ -170,18 +243,48 @@ class SceneBuilderAccess {
   }
 
  private:
-  // The scene being built comes first, then whatever else is live (survivors).
+  // The scene being built comes first, then whatever else is live (survivors). The list is the
+  // same for every reference until an object comes or goes.
   SceneObject* find_from_roots(const std::string& path) {
-    std::vector<SceneObject*> roots = scene_ ? scene_->roots : std::vector<SceneObject*>{};
-    for (SceneObject* r : engine_.roots())
-      if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
-    return find_path_from_roots(roots, path);
+    const Scene& active = engine_.active_scene_;
+    const Scene& survivors = engine_.survivors_;
+    if (!roots_known_ || roots_version_ != engine_.structure_version_ || roots_counts_[0] != active.roots.size() ||
+        roots_counts_[1] != survivors.roots.size() || roots_counts_[2] != (scene_ ? scene_->roots.size() : 0)) {
+      roots_ = scene_ ? scene_->roots : std::vector<SceneObject*>{};
+      for (SceneObject* r : engine_.roots())
+        if (std::find(roots_.begin(), roots_.end(), r) == roots_.end()) roots_.push_back(r);
+      roots_known_ = true;
+      roots_version_ = engine_.structure_version_;
+      roots_counts_[0] = active.roots.size();
+      roots_counts_[1] = survivors.roots.size();
+      roots_counts_[2] = scene_ ? scene_->roots.size() : 0;
+    }
+    return find_path_from_roots(roots_, path);
   }
+  std::vector<SceneObject*> roots_;
+  bool roots_known_ = false;
+  uint64_t roots_version_ = 0;
+  size_t roots_counts_[3] = {0, 0, 0};
+
+  // "file: object path", for messages.
+  std::string where_of(const std::string& path) const { return file_ + ": " + path; }
+  // Whether the document holding a spec has no stand-in in it (asked once per document).
+  bool clean(const std::shared_ptr<const nlohmann::json>& owner) {
+    if (!keep_expansions) return false;
+    if (owner.get() != clean_doc_) {
+      clean_doc_ = owner.get();
+      clean_ = engine_.service<CleanDocuments>().clean(owner);
+    }
+    return clean_;
+  }
+  const nlohmann::json* clean_doc_ = nullptr;
+  bool clean_ = false;
 
   void error(const std::string& where, const std::string& msg) { errors_.push_back(where + ": " + msg); }
   bool expand(const nlohmann::json& spec, nlohmann::json& out, const std::string& where, int depth);
-  // `where` is asked for only when a value is at fault.
-  void apply_pose(SceneObject* o, const nlohmann::json& spec, const std::function<std::string()>& where);
+  // `where` is asked for only when a value is at fault; `clean`: no value holds a stand-in.
+  template <class Where>
+  void apply_pose(SceneObject* o, const PoseValues& pose, bool clean, const Where& where);
 
   // The templates being expanded on the way from the root to the object being built: a name met
   // twice is a template that contains itself.
@@ -201,6 +304,8 @@ class SceneBuilderAccess {
   std::vector<PendingFields> pending_;
   EngineRefResolver resolver_;
   std::vector<PendingOverride> overrides_;
+  // Every built object's path: pending fields and overrides point at them until finish().
+  std::deque<std::string> paths_;
   // Expanded template instances: the pending fields and overrides point into them until finish().
   std::vector<std::shared_ptr<const nlohmann::json>> expanded_;
   SceneObject* current_local_root_ = nullptr;
@@ -234,6 +339,8 @@ std::shared_ptr<const nlohmann::json> SceneBuilderAccess::expand_instance(
       }
       if (usable) {
         template_chain_.insert(template_chain_.end(), e->names.begin(), e->names.end());
+        // Held here too: the pending fields point into it, and the cache may let it go meanwhile.
+        expanded_.push_back(e->expanded);
         return e->expanded;
       }
     }
@@ -320,42 +427,41 @@ bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out,
   return true;
 }
 
-void SceneBuilderAccess::apply_pose(SceneObject* o, const nlohmann::json& spec,
-                                    const std::function<std::string()>& where) {
+template <class Where>
+void SceneBuilderAccess::apply_pose(SceneObject* o, const PoseValues& pose, bool clean, const Where& where) {
   std::string e;
   // A value left out for nesting too deep is reported once, by build().
-  auto usable = [&](const char* k) {
-    auto it = spec.find(k);
-    return it != spec.end() && !holds_stand_in(*it) ? &*it : nullptr;
+  auto usable = [&](const nlohmann::json* v) -> const nlohmann::json* {
+    return v && (clean || !holds_stand_in(*v)) ? v : nullptr;
   };
-  if (const auto* v = usable("position")) {
+  if (const nlohmann::json* v = usable(pose.position)) {
     Vec3 p;
     if (json_to_vec3(*v, p, e))
       o->set_local_position(p);
     else
       error(where(), "position: " + e);
   }
-  if (const auto* v = usable("rotation")) {
+  if (const nlohmann::json* v = usable(pose.rotation)) {
     Vec3 r;
     if (json_to_vec3(*v, r, e))
       o->set_local_euler_angles(r);
     else
       error(where(), "rotation: " + e);
   }
-  if (const auto* v = usable("scale")) {
+  if (const nlohmann::json* v = usable(pose.scale)) {
     Vec3 sc;
     if (json_to_vec3(*v, sc, e))
       o->set_local_scale(sc);
     else
       error(where(), "scale: " + e);
   }
-  if (const auto* v = usable("tag")) {
+  if (const nlohmann::json* v = usable(pose.tag)) {
     if (v->is_string())
       o->set_tag(v->get<std::string>());
     else
       error(where(), "tag: expected a text");
   }
-  if (auto n = spec.find("name"); n != spec.end() && n->is_string()) o->set_name(n->get<std::string>());
+  if (pose.name && pose.name->is_string()) o->set_name(pose.name->get<std::string>());
 }
 
 SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_ptr<const nlohmann::json>& owner,
@@ -383,7 +489,8 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
   // anything else is read where it lies.
   std::shared_ptr<const nlohmann::json> spec_owner = owner;
   const nlohmann::json* specp = &spec_in;
-  const bool instance = spec_in.contains("template");
+  const auto own_template = spec_in.find("template");
+  const bool instance = own_template != spec_in.end();
   if (instance) {
     std::shared_ptr<const nlohmann::json> expanded = expand_instance(spec_in, owner, guessed_where());
     if (!expanded) return nullptr;
@@ -391,16 +498,18 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     spec_owner = std::move(expanded);
   }
   const nlohmann::json& spec = *specp;
-  using namespace std::string_view_literals;
-  static constexpr std::string_view known[] = {"name"sv,  "tag"sv,        "active"sv,   "position"sv, "rotation"sv,
-                                               "scale"sv, "components"sv, "children"sv, "overrides"sv};
+  const bool spec_clean = clean(spec_owner);
+  // One pass over the keys: the known ones are kept for below, the others reported in order.
+  const nlohmann::json* at[kKeyCount] = {};
   for (auto it = spec.begin(); it != spec.end(); ++it) {
-    const std::string_view k = it.key();
-    if (std::find(std::begin(known), std::end(known), k) == std::end(known))
+    const int k = object_key(it.key());
+    if (k < 0)
       error(guessed_where(), "unknown key \"" + it.key() + "\"");
+    else
+      at[k] = &it.value();
   }
   std::string name = "GameObject";
-  if (auto n = spec.find("name"); n == spec.end())
+  if (const nlohmann::json* n = at[kName]; !n)
     error(guessed_where(), "object has no name");
   else if (!n->is_string())
     error(guessed_where(), "name: expected a text");
@@ -417,30 +526,31 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     o->parent_ = parent;
     parent->children_.push_back(o);
   }
-  if (auto a = spec.find("active"); a != spec.end()) {
+  if (const nlohmann::json* a = at[kActive]) {
     if (a->is_boolean())
       o->active_ = a->get<bool>();
     else
       error(guessed_where(), "active: expected true or false");
   }
   o->refresh_activity();
-  for (auto it = spec.begin(); it != spec.end(); ++it) {
-    const std::string_view k = it.key();
-    if (k != "components"sv && k != "children"sv && holds_stand_in(it.value()))
-      error(guessed_where(), it.key() + ": " + stand_in_message(it.value()));
-  }
-  std::string path = parent_path.empty() ? name : parent_path + "/" + name;
-  const std::string where = file_ + ": " + path;
-  apply_pose(o, spec, guessed_where);
+  if (!spec_clean)
+    for (auto it = spec.begin(); it != spec.end(); ++it) {
+      const std::string_view k = it.key();
+      if (k != "components" && k != "children" && holds_stand_in(it.value()))
+        error(guessed_where(), it.key() + ": " + stand_in_message(it.value()));
+    }
+  const std::string& path = paths_.emplace_back(parent_path.empty() ? name : parent_path + "/" + name);
+  // The name is the one the object was made with.
+  apply_pose(o, PoseValues{at[kPosition], at[kRotation], at[kScale], at[kTag], nullptr}, spec_clean, guessed_where);
   if (!local_root || instance) local_root = o;
 
-  if (auto list = spec.find("components"); list != spec.end()) {
+  if (const nlohmann::json* list = at[kComponents]) {
     if (!list->is_array()) {
-      error(where, "components: expected a list");
+      error(where_of(path), "components: expected a list");
     } else {
       for (size_t i = 0; i < list->size(); ++i) {
         const auto& cs = (*list)[i];
-        auto cwhere = [&] { return where + ": components[" + std::to_string(i) + "]"; };
+        auto cwhere = [&] { return where_of(path) + ": components[" + std::to_string(i) + "]"; };
         auto type = cs.is_object() ? cs.find("type") : cs.end();
         if (!cs.is_object() || type == cs.end() || !type->is_string()) {
           error(cwhere(), "expected an object with a \"type\"");
@@ -461,13 +571,13 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
         }
         c->object_ = o;
         o->components_.push_back(std::move(comp));
-        pending_.push_back({c, &cs, nullptr, local_root, where + ": " + ti->name});
+        pending_.push_back({c, ti, &cs, nullptr, local_root, &path, spec_clean});
       }
     }
   }
-  if (auto children = spec.find("children"); children != spec.end()) {
+  if (const nlohmann::json* children = at[kChildren]) {
     if (!children->is_array()) {
-      error(where, "children: expected a list");
+      error(where_of(path), "children: expected a list");
     } else {
       // Children an instance adds beside its template's come last and are written outside the
       // template, so they are not inside it when looking for a template that contains itself.
@@ -481,9 +591,9 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
       }
     }
   }
-  if (auto ov = spec.find("overrides"); ov != spec.end() && ov->is_object())
+  if (const nlohmann::json* ov = at[kOverrides]; ov && ov->is_object())
     for (auto it = ov->begin(); it != ov->end(); ++it)
-      overrides_.push_back({o, it.key(), &it.value(), where + ": overrides[" + it.key() + "]"});
+      overrides_.push_back({o, &it.key(), &it.value(), &path, spec_clean});
   return o;
 }
 
@@ -495,19 +605,21 @@ void SceneBuilderAccess::finish() {
     for (size_t i = 0; i < pending_.size(); ++i) pending_of[pending_[i].component->object()].push_back(i);
   // Overrides first, so the field pass sees the values they set.
   for (auto& ov : overrides_) {
-    SceneObject* target = ov.path == "." ? ov.root : ov.root->find_child(ov.path);
+    const std::string& key = *ov.key;
+    auto ov_where = [&] { return where_of(*ov.where) + ": overrides[" + key + "]"; };
+    SceneObject* target = key == "." ? ov.root : ov.root->find_child(key);
     if (!target) {
-      error(ov.where, "no object at \"" + ov.path + "\" in the instance");
+      error(ov_where(), "no object at \"" + key + "\" in the instance");
       continue;
     }
     const nlohmann::json& values = *ov.values;
     if (!values.is_object()) {
-      error(ov.where, "expected an object of values");
+      error(ov_where(), "expected an object of values");
       continue;
     }
-    apply_pose(target, values, [&ov] { return ov.where; });
-    if (values.contains("active") && values["active"].is_boolean()) {
-      target->active_ = values["active"];
+    apply_pose(target, PoseValues::of(values), ov.clean, ov_where);
+    if (auto a = values.find("active"); a != values.end() && a->is_boolean()) {
+      target->active_ = a->get<bool>();
       target->refresh_activity();
     }
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -515,10 +627,10 @@ void SceneBuilderAccess::finish() {
       size_t dot = k.find('.');
       if (dot == std::string::npos) {
         if (k != "active" && k != "name" && k != "tag" && k != "position" && k != "rotation" && k != "scale")
-          error(ov.where, "unknown key \"" + k + "\" (fields are written Type.field)");
+          error(ov_where(), "unknown key \"" + k + "\" (fields are written Type.field)");
         continue;
       }
-      std::string type = k.substr(0, dot), field = k.substr(dot + 1);
+      const std::string_view type = std::string_view(k).substr(0, dot), field = std::string_view(k).substr(dot + 1);
       bool found = false;
       static const std::vector<size_t> kNone;
       auto mine = pending_of.find(target);
@@ -529,43 +641,62 @@ void SceneBuilderAccess::finish() {
             if (it.value().is_boolean())
               p.component->enabled_ = it.value().get<bool>();
             else
-              error(ov.where, k + ": expected true or false");
+              error(ov_where(), k + ": expected true or false");
             found = true;
             break;
           }
-          if (!p.overridden) p.overridden = std::make_unique<nlohmann::json>(*p.spec);
-          (*p.overridden)[field] = it.value();
-          p.spec = p.overridden.get();
+          if (!p.overridden) p.overridden = std::make_unique<std::map<std::string, const nlohmann::json*>>();
+          (*p.overridden)[std::string(field)] = &it.value();
+          p.clean = p.clean && ov.clean;
           found = true;
           break;
         }
       }
-      if (!found) error(ov.where, "object has no " + type + " for \"" + k + "\"");
+      if (!found) error(ov_where(), "object has no " + std::string(type) + " for \"" + k + "\"");
     }
   }
   for (auto& p : pending_) {
     current_local_root_ = p.local_root;
     const TypeInfo& ti = p.component->type();
-    for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
-      if (it.key() == "type" || it.key() == "enabled") continue;
-      const FieldInfo* f = ti.find_field(it.key());
+    auto set_field = [&](const std::string& key, const nlohmann::json& value) {
+      if (key == "type" || key == "enabled") return;
+      const FieldInfo* f = ti.find_field(key);
+      auto fwhere = [&] { return where_of(*p.path) + ": " + p.type->name; };
       if (!f) {
-        error(p.where, "unknown field \"" + it.key() + "\"");
-        continue;
+        error(fwhere(), "unknown field \"" + key + "\"");
+        return;
       }
-      if (holds_stand_in(it.value())) {
-        error(p.where + "." + it.key(), stand_in_message(it.value()));
-        continue;
+      if (!p.clean && holds_stand_in(value)) {
+        error(fwhere() + "." + key, stand_in_message(value));
+        return;
       }
       std::string e;
       bool set = false;
       try {
-        set = f->set(p.component, it.value(), resolver_, e);
+        set = f->set(p.component, value, resolver_, e);
       } catch (const std::exception& ex) {
         // A field reader that throws is a fault of ours; the field is left as it was, the load goes on.
         e = std::string("cannot be read: ") + ex.what();
       }
-      if (!set) error(p.where + "." + it.key(), e);
+      if (!set) error(fwhere() + "." + key, e);
+    };
+    if (!p.overridden) {
+      for (auto it = p.spec->begin(); it != p.spec->end(); ++it) set_field(it.key(), it.value());
+      continue;
+    }
+    // The spec's fields and the overridden ones in one order of names, an override in place of
+    // the spec's own value.
+    auto it = p.spec->begin();
+    auto ov = p.overridden->begin();
+    while (it != p.spec->end() || ov != p.overridden->end()) {
+      if (ov == p.overridden->end() || (it != p.spec->end() && it.key() < ov->first)) {
+        set_field(it.key(), it.value());
+        ++it;
+      } else {
+        if (it != p.spec->end() && it.key() == ov->first) ++it;
+        set_field(ov->first, *ov->second);
+        ++ov;
+      }
     }
   }
   current_local_root_ = nullptr;

@@ -4,21 +4,31 @@
 namespace platform {
 namespace {
 bool numbers(const nlohmann::json& j, size_t min_n, size_t max_n, float* out, std::string& e) {
-  if (!j.is_array() || j.size() < min_n || j.size() > max_n) {
+  const auto* list = j.get_ptr<const nlohmann::json::array_t*>();
+  if (!list || list->size() < min_n || list->size() > max_n) {
     e = "expected a list of " + std::to_string(min_n) + (min_n != max_n ? " to " + std::to_string(max_n) : "") +
         " numbers";
     return false;
   }
-  for (size_t i = 0; i < j.size(); ++i) {
-    if (!j[i].is_number()) {
+  // Read straight from the value: every pose and colour of a scene comes through here.
+  for (size_t i = 0; i < list->size(); ++i) {
+    const nlohmann::json& x = (*list)[i];
+    double d = 0;
+    if (const auto* f = x.get_ptr<const nlohmann::json::number_float_t*>())
+      d = *f;
+    else if (const auto* u = x.get_ptr<const nlohmann::json::number_unsigned_t*>())  // before: it is an integer too
+      d = static_cast<double>(*u);
+    else if (const auto* n = x.get_ptr<const nlohmann::json::number_integer_t*>())
+      d = static_cast<double>(*n);
+    else {
       e = "element " + std::to_string(i) + " is not a number";
       return false;
     }
-    if (!(std::fabs(j[i].get<double>()) <= std::numeric_limits<float>::max())) {
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) {
       e = "element " + std::to_string(i) + " is out of range";
       return false;
     }
-    out[i] = static_cast<float>(j[i].get<double>());
+    out[i] = static_cast<float>(d);
   }
   return true;
 }
