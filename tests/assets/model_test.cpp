@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "assets/model_fixtures.h"
 #include "platform/assets/animator.h"
+#include "platform/assets/bone_attachment.h"
 #include "platform/assets/mesh_primitive.h"
 #include "platform/assets/mesh_renderer.h"
 #include "platform/assets/model_cache.h"
@@ -293,6 +295,64 @@ TEST(ClipSampling, SettledConstantChannelsGiveTheInterpolatedBits) {
   EXPECT_FALSE(moving.constant);
 }
 
+// A cursor (where the last sample fell) is only a hint: whatever order the times come in, a
+// settled channel sampled through it gives the bits the plain search gives.
+TEST(ClipSampling, KeyCursorsGiveTheSearchedBitsInAnyOrder) {
+  struct Kind {
+    ChannelPath path;
+    Interpolation interpolation;
+  };
+  const std::vector<Kind> kinds = {{ChannelPath::Translation, Interpolation::Linear},
+                                   {ChannelPath::Rotation, Interpolation::Linear},
+                                   {ChannelPath::Scale, Interpolation::Step},
+                                   {ChannelPath::Translation, Interpolation::CubicSpline},
+                                   {ChannelPath::Rotation, Interpolation::CubicSpline}};
+  // Uneven keys, two at one time; rotations that turn far and flip sign between keys.
+  const std::vector<float> times = {0.0f, 0.25f, 0.4f, 0.4f, 0.9f, 1.3f, 2.0f};
+  AnimationClip plain;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    AnimationChannel c;
+    c.node = static_cast<int>(i);
+    c.path = kinds[i].path;
+    c.interpolation = kinds[i].interpolation;
+    c.times = times;
+    const size_t count =
+        times.size() * static_cast<size_t>(c.width()) * (c.interpolation == Interpolation::CubicSpline ? 3 : 1);
+    for (size_t v = 0; v < count; ++v)
+      c.values.push_back(std::sin(static_cast<float>(v) * 1.7f + static_cast<float>(i)));
+    plain.channels.push_back(c);
+  }
+  plain.duration = times.back();
+  AnimationClip settled = plain;
+  for (AnimationChannel& c : settled.channels) {
+    c.settle();
+    ASSERT_TRUE(c.ordered);
+  }
+  std::vector<float> forwards, looping;
+  for (int f = -6; f <= 132; ++f) forwards.push_back(static_cast<float>(f) / 60.0f);
+  for (int f = 0; f < 400; ++f) looping.push_back(std::fmod(static_cast<float>(f) * 0.017f, plain.duration));
+  const std::vector<std::pair<const char*, std::vector<float>>> orders = {
+      {"forwards", forwards},
+      {"backwards", {forwards.rbegin(), forwards.rend()}},
+      {"looping", looping},
+      {"on the keys", {0.0f, 0.25f, 0.4f, 0.9f, 1.3f, 2.0f, 1.3f, 0.9f, 0.4f, 0.25f, 0.0f}},
+      {"jumping",
+       {1.5f, 0.1f, 1.9f, 0.4f, 0.40001f, 0.39999f, 1.3f, 0.0f, 2.0f, 0.26f, 0.9f, 5.0f, -1.0f, std::nanf(""), 0.5f,
+        0.5f, 1.99f}},
+  };
+  for (const auto& [order, ts] : orders) {
+    KeyCursors cursors;
+    settled.fit_cursors(cursors);
+    for (float t : ts)
+      for (int node = 0; node < static_cast<int>(kinds.size()); ++node) {
+        NodePose a, b;
+        plain.sample_node(t, node, a);
+        settled.sample_node(t, node, b, &cursors);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof(NodePose)), 0) << order << ": channel " << node << " at " << t;
+      }
+  }
+}
+
 // [SECTION] Components in scenes -------------------------------------------------------------------
 
 namespace {
@@ -490,6 +550,25 @@ TEST_F(ClipChoice, ACharacterModelFollowsTheAnimatorAboveIt) {
   EXPECT_EQ(clip_at(model, 1), "Run");
 }
 
+// The clips the flags pick are looked up once per model: a model swapped at run time plays its
+// own, falling back as it must (this one has only "Idle", 10 m up).
+TEST_F(ClipChoice, AReplacedModelPlaysItsOwnClips) {
+  testing_gltf::GltfBuilder g;
+  const int pos = g.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, TINYGLTF_TYPE_VEC3, true);
+  const int mesh = g.mesh("M", {{"POSITION", pos}}, g.ushorts({0, 1, 2}, TINYGLTF_TYPE_SCALAR), -1);
+  const int body = g.node("Body");
+  g.node_at(body).mesh = mesh;
+  g.clip("Idle", body, "translation", {0, 1}, {0, 10, 0, 0, 10, 0});
+  ASSERT_TRUE(g.write_glb(dir.path("models/idle.glb")));
+  animator->SetFloat("Speed", 2);
+  EXPECT_EQ(clip_at(mechanic, 1), "Walk");
+  mechanic->model = "idle.glb";
+  EXPECT_EQ(clip_at(mechanic, 2), "Idle");
+  EXPECT_NEAR(mechanic->node_matrices(3)[0].translation_part().y, 10, 1e-4);
+  mechanic->model = "clips.glb";
+  EXPECT_EQ(clip_at(mechanic, 4), "Walk");
+}
+
 // Placing one bone poses only its chain of ancestors; it must land where the whole set puts it,
 // through cross-fades, one-shot clips, a disabled Animator and a renderer drawing one node.
 TEST(NodeMatrix, OneBoneMatchesTheWholeSet) {
@@ -544,5 +623,77 @@ TEST(NodeMatrix, OneBoneMatchesTheWholeSet) {
     Mat4 unused;
     EXPECT_FALSE(ra->node_matrix(4, static_cast<int>(ra->loaded()->nodes.size()), unused));
     EXPECT_FALSE(ra->node_matrix(4, -1, unused));
+  }
+}
+
+// [SECTION] Bone attachments -----------------------------------------------------------------
+
+// An attachment keeps its bones' node indices and its turn from frame to frame; after every
+// run-time edit it must land exactly where a new attachment with the same fields lands.
+TEST(BoneAttachment, FollowsRunTimeEditsAsANewOneDoes) {
+  AssetDir dir;
+  std::filesystem::copy_file(std::string(TORVANE_ASSET_DIR) + "/models/mechanic1.glb", dir.path("models/m.glb"));
+  // A small rig whose hands are other node indices than the character's.
+  testing_gltf::GltfBuilder g;
+  const int root = g.node("Root");
+  g.node("Spare", {0, 1, 0}, root);
+  g.node("Hand.L", {0.3, 1, 0}, root);
+  const int hand_r = g.node("Hand.R", {-0.3, 1, 0}, root);
+  g.clip("Idle", hand_r, "translation", {0, 1}, {-0.3f, 1, 0, -0.3f, 1.5f, 0.2f});
+  ASSERT_TRUE(g.write_glb(dir.path("models/arm.glb")));
+  dir.write("scenes/S.json", R"({"objects": [
+    {"name": "Mechanic", "components": [{"type": "Animator"}, {"type": "SkinnedMeshRenderer", "model": "m.glb"}],
+     "children": [{"name": "Held", "components": [{"type": "BoneAttachment", "bone": "Hand.R", "offset": [0, 0.05, 0.1]}]}]},
+    {"name": "Other", "components": [{"type": "Animator"}, {"type": "SkinnedMeshRenderer", "model": "m.glb"}]}]})");
+  Engine engine(dir.config());
+  ASSERT_TRUE(engine.load_scene_file(dir.path("scenes/S.json"), "S"));
+  ASSERT_TRUE(engine.load_errors().empty()) << engine.load_errors().front();
+  auto* held = engine.find("Mechanic/Held")->get_component<BoneAttachment>();
+  auto* body = engine.find("Mechanic")->get_component<SkinnedMeshRenderer>();
+  struct Edit {
+    const char* what;
+    std::function<void()> apply;
+    bool stays = false;  // no such bone: the object stays where it was
+  };
+  const std::vector<Edit> edits = {
+      {"first frame", [] {}},
+      {"walking", [&] { engine.find("Mechanic")->get_component<Animator>()->SetFloat("Speed", 2); }},
+      {"bone renamed", [&] { held->bone = "Hand.L"; }},
+      {"between two bones", [&] { held->otherBone = "Hand.R"; }},
+      {"turned",
+       [&] {
+         held->rotation = {-90, 0, 0};
+       }},
+      {"turn of minus zero",
+       [&] {
+         held->rotation = {-0.0f, 0, 0};
+       }},
+      {"one bone again", [&] { held->otherBone.clear(); }},
+      {"no such bone", [&] { held->bone = "Tail"; }, true},
+      {"bone back", [&] { held->bone = "Hand.R"; }},
+      {"model replaced", [&] { body->model = "arm.glb"; }},
+      {"model back", [&] { body->model = "m.glb"; }},
+      {"carried by another", [&] { held->object()->set_parent(engine.find("Other")); }},
+  };
+  for (const Edit& e : edits) {
+    SceneObject* o = held->object();
+    const Vec3 before = o->position();
+    e.apply();
+    engine.step(1.0 / 60);
+    if (e.stays) {
+      const Vec3 after = o->position();
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof(Vec3)), 0) << e.what;
+      continue;
+    }
+    SceneObject* fresh = engine.create_object("Fresh", o->parent());
+    auto* f = fresh->add_component<BoneAttachment>();
+    f->bone = held->bone, f->otherBone = held->otherBone, f->offset = held->offset, f->rotation = held->rotation;
+    f->Follow();
+    EXPECT_NE(fresh->position(), o->parent()->position()) << e.what << ": the new attachment was not placed";
+    const Vec3 p = o->position(), fp = fresh->position();
+    const Quat q = o->rotation(), fq = fresh->rotation();
+    EXPECT_EQ(std::memcmp(&p, &fp, sizeof(Vec3)), 0) << e.what;
+    EXPECT_EQ(std::memcmp(&q, &fq, sizeof(Quat)), 0) << e.what;
+    engine.destroy_immediate(fresh);
   }
 }

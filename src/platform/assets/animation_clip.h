@@ -1,6 +1,7 @@
 // Keyframed node animation as a model file stores it: channels of translation, rotation or scale
 // keys, each interpolated by step, linear or cubic spline, sampled into a pose.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,19 @@ struct AnimationChannel {
   // gives there, without searching or interpolating.
   bool constant = false;
   float between[4] = {0, 0, 0, 0};
+  // Also set by settle(): the times are numbers in order and there are values for every key, so a
+  // sample may start from the segment the last one found and read its keys unchecked.
+  bool ordered = false;
+  // Linear rotation channels, once ordered: every key normalised as the interpolation takes it.
+  std::vector<Quat> unit_keys;
   // Call once the keys are final (the loader does); a channel never settled samples the long way.
   void settle();
 };
+
+// Per channel of one clip, the key that ended the segment its last sample fell in: a hint, kept
+// by whoever samples (one playback), so a time a little after the last finds its keys at once.
+// Any time gives the same sample with or without it.
+using KeyCursors = std::vector<uint32_t>;
 
 struct AnimationClip {
   std::string name;
@@ -46,9 +57,11 @@ struct AnimationClip {
 
   // Writes the animated values at `seconds` (clamped to the keys) into `pose`; nodes the clip
   // does not animate keep what `pose` holds.
-  void sample(float seconds, Pose& pose) const;
+  // `cursors`, when given, holds one entry per channel (fit_cursors() sizes it).
+  void sample(float seconds, Pose& pose, KeyCursors* cursors = nullptr) const;
   // The same for node `node` only, into its pose `p`.
-  void sample_node(float seconds, int node, NodePose& p) const;
+  void sample_node(float seconds, int node, NodePose& p, KeyCursors* cursors = nullptr) const;
+  void fit_cursors(KeyCursors& cursors) const { cursors.assign(channels.size(), 0); }
 
   // Per node, its channels' indices in order (Model::finish() fills it; empty: every channel is
   // looked at).

@@ -1,6 +1,8 @@
 // Animation controllers: named flags, triggers and states that the game reads and writes.
 #include "platform/assets/animator.h"
 
+#include <atomic>
+
 #include "platform/core/engine.h"
 
 namespace platform {
@@ -15,9 +17,15 @@ void Animator::SetBool(const std::string& name, bool value) {
   auto it = bool_values_.find(name);
   if (it != bool_values_.end() && it->second == value) return;
   bool_values_[name] = value;
+  flags_serial_ = next_flags_serial();
   if (object()) engine().events().record("animator", {{"object", object()->path()}, {"bool", name}, {"value", value}});
 }
-bool Animator::GetBool(const std::string& name) const {
+uint64_t Animator::next_flags_serial() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool Animator::GetBool(std::string_view name) const {
   auto it = bool_values_.find(name);
   return it != bool_values_.end() && it->second;
 }
@@ -35,7 +43,7 @@ bool Animator::has_trigger(const std::string& name) const {
 void Animator::SetFloat(const std::string& name, float value) {
   float_values_[name] = value;
 }
-float Animator::GetFloat(const std::string& name) const {
+float Animator::GetFloat(std::string_view name) const {
   auto it = float_values_.find(name);
   return it == float_values_.end() ? 0.0f : it->second;
 }

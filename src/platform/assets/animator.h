@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -22,13 +23,16 @@ class Animator : public Component {
   std::vector<std::string> bools;  // flags the controller declares (others are still accepted)
 
   void SetBool(const std::string& name, bool value);
-  bool GetBool(const std::string& name) const;
+  bool GetBool(std::string_view name) const;
   void SetTrigger(const std::string& name);
   void ResetTrigger(const std::string& name);
   bool has_trigger(const std::string& name) const;
   void SetFloat(const std::string& name, float value);
-  float GetFloat(const std::string& name) const;
-  bool has_float(const std::string& name) const { return float_values_.count(name) != 0; }
+  float GetFloat(std::string_view name) const;
+  bool has_float(std::string_view name) const { return float_values_.find(name) != float_values_.end(); }
+  // A number that moves on whenever a flag's value changes, never the same for two animators or
+  // two sets of flags, so a reader may keep what it read from the flags while it stays.
+  uint64_t flags_serial() const { return flags_serial_; }
   void Play(const std::string& state);
   const std::string& current_state() const;  // layer 0
   void set_avatar(const std::string& a);
@@ -38,8 +42,10 @@ class Animator : public Component {
   uint64_t cue_serial() const { return cue_serial_; }
 
  private:
-  std::map<std::string, bool> bool_values_;
-  std::map<std::string, float> float_values_;
+  std::map<std::string, bool, std::less<>> bool_values_;
+  std::map<std::string, float, std::less<>> float_values_;
+  uint64_t flags_serial_ = next_flags_serial();
+  static uint64_t next_flags_serial();
   std::map<std::string, bool> triggers_;
   std::string state_;
   std::string last_cue_;

@@ -4,6 +4,7 @@
 // midway between the two bones instead (a part carried in both hands), turned with the
 // character, not with either hand.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/core/behaviour.h"
@@ -11,6 +12,8 @@
 #include "platform/core/type_builder.h"
 
 namespace platform {
+
+class MeshRenderer;
 
 class BoneAttachment : public Behaviour {
   TORVANE_TYPE(BoneAttachment)
@@ -23,6 +26,17 @@ class BoneAttachment : public Behaviour {
   void late_update() override;
   // Places the object now (late_update calls it; tests call it after moving the clock).
   void Follow();
+
+ private:
+  // The bones' node indices, looked up once per loaded model and pair of names.
+  const MeshRenderer* bones_of_ = nullptr;
+  uint64_t bones_serial_ = 0;
+  std::string bones_for_, other_for_;
+  int bone_node_ = -1, other_node_ = -1;
+  // Quat::euler(rotation), worked out again only when `rotation` changes.
+  Vec3 turn_of_{};
+  Quat turn_{};
+  bool turn_known_ = false;
 };
 
 }  // namespace platform

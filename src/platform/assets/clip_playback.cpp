@@ -2,6 +2,7 @@
 #include "platform/assets/clip_playback.h"
 
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -10,7 +11,8 @@ float ClipPlayback::Track::time_at(double now) const {
   double t = (now - start) * rate;
   if (t < 0) t = 0;
   if (clip->duration <= 0) return 0;
-  if (loop) return static_cast<float>(std::fmod(t, static_cast<double>(clip->duration)));
+  // Inside the first loop fmod gives t itself.
+  if (loop) return static_cast<float>(t < clip->duration ? t : std::fmod(t, static_cast<double>(clip->duration)));
   return static_cast<float>(t < clip->duration ? t : clip->duration);
 }
 
@@ -24,34 +26,46 @@ void ClipPlayback::play(const AnimationClip* clip, bool loop, double now, float 
     return;
   }
   // A fade interrupted by another change starts from the clip that was fading in.
-  previous_ = current_;
-  current_ = {clip, now, loop, rate};
+  std::swap(previous_, current_);
+  current_.clip = clip, current_.start = now, current_.loop = loop, current_.rate = rate;
+  if (clip)
+    clip->fit_cursors(current_.cursors);
+  else
+    current_.cursors.clear();
   fade_start_ = now;
   fade_ = started_ ? fade : 0;
   started_ = true;
 }
 
-void ClipPlayback::sample(const Track& t, double now, Pose& pose) const {
-  if (t.clip) t.clip->sample(t.time_at(now), pose);
+ClipPlayback::Moment ClipPlayback::moment(double now) const {
+  Moment m;
+  m.current = current_.time_at(now);
+  m.fading = is_fading(now);
+  if (m.fading) {
+    m.previous = previous_.time_at(now);
+    m.weight = static_cast<float>((now - fade_start_) / fade_);
+  }
+  return m;
 }
 
 void ClipPlayback::evaluate(const Model& model, double now, Pose& out) {
+  const Moment at = moment(now);
   out = model.rest_pose();
-  sample(current_, now, out);
-  if (!is_fading(now)) return;
+  if (current_.clip) current_.clip->sample(at.current, out, &current_.cursors);
+  if (!at.fading) return;
   from_ = model.rest_pose();
-  sample(previous_, now, from_);
-  blend_poses(from_, out, static_cast<float>((now - fade_start_) / fade_), out);
+  if (previous_.clip) previous_.clip->sample(at.previous, from_, &previous_.cursors);
+  blend_poses(from_, out, at.weight, out);
 }
 
-NodePose ClipPlayback::evaluate_node(const Model& model, double now, int node) const {
+NodePose ClipPlayback::evaluate_node(const Model& model, const Moment& at, int node) {
   const NodePose& rest = model.nodes[static_cast<size_t>(node)].rest;
   NodePose out = rest;
-  if (current_.clip) current_.clip->sample_node(current_.time_at(now), node, out);
-  if (!is_fading(now)) return out;
+  if (current_.clip) current_.clip->sample_node(at.current, node, out, &current_.cursors);
+  if (!at.fading) return out;
   NodePose from = rest;
-  if (previous_.clip) previous_.clip->sample_node(previous_.time_at(now), node, from);
-  return blend_node(from, out, static_cast<float>((now - fade_start_) / fade_));
+  if (previous_.clip) previous_.clip->sample_node(at.previous, node, from, &previous_.cursors);
+  return blend_node(from, out, at.weight);
 }
 
 }  // namespace platform

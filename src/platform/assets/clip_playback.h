@@ -12,10 +12,17 @@ class ClipPlayback {
   // the pose shown at `now`. The clip already playing is left running; a clip that does not loop
   // holds its last pose once over. `rate` scales its speed.
   void play(const AnimationClip* clip, bool loop, double now, float fade, float rate = 1);
+  // Where the clips are at `now`: worked out once for all the nodes of one pose.
+  struct Moment {
+    float current = 0, previous = 0;  // seconds into each clip
+    bool fading = false;
+    float weight = 0;  // of the current clip while fading
+  };
+  Moment moment(double now) const;
   // The model's pose at `now` (rest pose under whatever the clips do not animate).
   void evaluate(const Model& model, double now, Pose& out);
-  // The same for one node only.
-  NodePose evaluate_node(const Model& model, double now, int node) const;
+  // One node's part of the same pose.
+  NodePose evaluate_node(const Model& model, const Moment& at, int node);
 
   const AnimationClip* clip() const { return current_.clip; }
   // Seconds of the current clip played by `now`, counting every loop.
@@ -30,9 +37,9 @@ class ClipPlayback {
     double start = 0;
     bool loop = true;
     float rate = 1;
+    KeyCursors cursors;  // where this clip's channels were last sampled
     float time_at(double now) const;
   };
-  void sample(const Track& t, double now, Pose& pose) const;
 
   Track current_, previous_;
   double fade_start_ = 0;

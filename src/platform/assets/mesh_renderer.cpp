@@ -2,6 +2,7 @@
 #include "platform/assets/mesh_renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include "platform/assets/animator.h"
@@ -58,6 +59,8 @@ bool MeshRenderer::resolve(std::string& error) {
     if (!resolved_ok_) error = resolve_error_;
     return resolved_ok_;
   }
+  static std::atomic<uint64_t> loads{0};
+  loaded_serial_ = loads.fetch_add(1, std::memory_order_relaxed) + 1;
   resolved_once_ = true;
   resolved_model_ = model, resolved_node_ = node, resolved_texture_ = texture;
   resolved_ok_ = false;
@@ -159,9 +162,11 @@ bool MeshRenderer::node_matrix(double now, int node_index, Mat4& out) {
     if (placed_[static_cast<size_t>(n)].serial == shown_serial_) break;
     chain_.push_back(n);
   }
+  const bool animated = shown_ == Shown::Animated;
+  const ClipPlayback::Moment at = animated && !chain_.empty() ? playback_.moment(shown_time_) : ClipPlayback::Moment{};
   for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
     const size_t n = static_cast<size_t>(*it);
-    const NodePose p = shown_ == Shown::Animated ? playback_.evaluate_node(m, shown_time_, *it) : m.nodes[n].rest;
+    const NodePose p = animated ? playback_.evaluate_node(m, at, *it) : m.nodes[n].rest;
     const Mat4 local = Mat4::trs(p.translation, p.rotation, p.scale);
     const int parent = m.nodes[n].parent;
     placed_[n].global = parent >= 0 ? placed_[static_cast<size_t>(parent)].global * local : local;
@@ -245,37 +250,52 @@ void SkinnedMeshRenderer::choose_clip(const Animator* animator, double now) {
       one_shot_until_ = now + std::max(0.5f, m.find_clip(clip)->duration);
     }
   }
-  std::string want;
+  if (clips_serial_ != loaded_serial()) {
+    clips_serial_ = loaded_serial();
+    clips_ = {m.find_clip("Idle"),      m.find_clip("Walk"),     m.find_clip("Run"),   m.find_clip("Work"),
+              m.find_clip("Hold"),      m.find_clip("HoldWalk"), m.find_clip("Spray"), m.find_clip("Weld"),
+              m.find_clip("Celebrate"), m.find_clip("Talk")};
+  }
+  if (flags_of_ != animator || flags_serial_ != animator->flags_serial()) {
+    flags_of_ = animator, flags_serial_ = animator->flags_serial();
+    const Animator& a = *animator;
+    flags_ = {a.GetBool("Celebrate"), a.GetBool("Talk"),      a.GetBool("Spray"),  a.GetBool("Weld"),
+              a.GetBool("Busy"),      a.GetBool("TireScrew"), a.GetBool("Holding")};
+  }
+  const Flags& f = flags_;
+  const Clips& c = clips_;
+  const AnimationClip* want = nullptr;
+  bool run = false;  // "Run" is wanted: without it the model walks
   bool loop = true;
   if (!one_shot_.empty() && now < one_shot_until_) {
-    want = one_shot_;
+    want = m.find_clip(one_shot_);
+    run = one_shot_ == "Run";
     loop = false;
   } else {
     one_shot_.clear();
-    if (animator->GetBool("Celebrate"))
-      want = "Celebrate";
-    else if (animator->GetBool("Talk"))
-      want = "Talk";
-    else if (animator->GetBool("Spray") && available("Spray"))
-      want = "Spray";
-    else if (animator->GetBool("Weld") && available("Weld"))
-      want = "Weld";
-    else if (animator->GetBool("Spray") || animator->GetBool("Weld") || animator->GetBool("Busy") ||
-             animator->GetBool("TireScrew"))
-      want = "Work";
-    else if (animator->GetBool("Holding") && available("Hold"))
+    if (f.celebrate)
+      want = c.celebrate;
+    else if (f.talk)
+      want = c.talk;
+    else if (f.spray && c.spray)
+      want = c.spray;
+    else if (f.weld && c.weld)
+      want = c.weld;
+    else if (f.spray || f.weld || f.busy || f.tire_screw)
+      want = c.work;
+    else if (f.holding && c.hold)
       // Carrying in both hands: the legs walk, the arms stay round the part.
-      want = speed >= walkSpeed && available("HoldWalk") ? "HoldWalk" : "Hold";
+      want = speed >= walkSpeed && c.hold_walk ? c.hold_walk : c.hold;
     else if (speed >= runSpeed)
-      want = "Run";
+      want = c.run, run = true;
     else if (speed >= walkSpeed)
-      want = "Walk";
+      want = c.walk;
     else
-      want = "Idle";
+      want = c.idle;
   }
-  if (want == "Run" && !available(want)) want = "Walk";
-  if (!available(want)) want = "Idle";
-  playback_.play(m.find_clip(want), loop, now, crossFade);
+  if (run && !want) want = c.walk;
+  if (!want) want = c.idle;
+  playback_.play(want, loop, now, crossFade);
 }
 
 }  // namespace platform

@@ -61,6 +61,9 @@ class MeshRenderer : public Component {
   bool resolve(std::string& error);
   // The model once resolve() succeeded, else nullptr.
   const std::shared_ptr<const Model>& loaded() const { return loaded_; }
+  // Moves on whenever resolve() loads again, never the same for two renderers or two loads, so
+  // what was looked up in the model stays good while it stays.
+  uint64_t loaded_serial() const { return loaded_serial_; }
   int root_node() const { return root_; }
   // The override texture: its index in the model, or -1 with `texture_file()` set for a PNG file.
   int texture_index() const { return texture_index_; }
@@ -94,6 +97,7 @@ class MeshRenderer : public Component {
 
  private:
   std::shared_ptr<const Model> loaded_;
+  uint64_t loaded_serial_ = 0;
   std::string resolved_model_, resolved_node_, resolved_texture_;
   bool resolved_once_ = false;
   bool resolved_ok_ = false;
@@ -139,6 +143,21 @@ class SkinnedMeshRenderer : public MeshRenderer {
  private:
   std::string one_shot_;
   double one_shot_until_ = -1;
+  // The clips the flags pick, looked up once per loaded model.
+  struct Clips {
+    const AnimationClip *idle = nullptr, *walk = nullptr, *run = nullptr, *work = nullptr, *hold = nullptr,
+                        *hold_walk = nullptr, *spray = nullptr, *weld = nullptr, *celebrate = nullptr, *talk = nullptr;
+  };
+  Clips clips_;
+  uint64_t clips_serial_ = 0;
+  // The Animator's flags as last read, with the serial they were read at.
+  struct Flags {
+    bool celebrate = false, talk = false, spray = false, weld = false, busy = false, tire_screw = false,
+         holding = false;
+  };
+  Flags flags_;
+  const Animator* flags_of_ = nullptr;
+  uint64_t flags_serial_ = 0;
   uint64_t seen_character_cue_ = 0;
   float speed_ = 0;
   Vec3 last_position_{};
