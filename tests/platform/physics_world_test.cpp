@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,21 @@ TEST(PhysicsWorld, RepeatedCastsSeeEveryChangeToTheSolids) {
        "Wall", 5, true},
       {"switched off", [&] { wall->get_component<BoxCollider>()->set_enabled(false); }, "", 0, false},
       {"on again", [&] { wall->get_component<BoxCollider>()->set_enabled(true); }, "Wall", 5, true},
+      {"carried far off",
+       [&] {
+         rig->set_position({0, 0, 100});
+       },
+       "Wall", 104, false},
+      {"brought back",
+       [&] {
+         rig->set_position({0, 0, 1});
+       },
+       "Wall", 5, true},
+      {"a twin came",
+       [&] {
+         w.solid("Twin", {0, 2, 6.5f}, {10, 4, 3}, rig);
+       },
+       "Wall", 5, true},
       {"a nearer one came",
        [&] {
          crate = w.solid("Crate", {0, 1, 2.5f}, {1, 1, 1});
@@ -260,13 +276,119 @@ TEST(PhysicsWorld, RepeatedCastsSeeEveryChangeToTheSolids) {
   };
   for (const auto& step : script) {
     step.run();
-    SweepHit hit;
-    const bool met = w.e.physics().sphere_cast({0, 1, 0}, {0, 0, 1}, 0, 20, &hit);
-    EXPECT_EQ(met ? hit.collider->object()->name() : "", step.met) << step.what;
-    if (met) {
-      EXPECT_NEAR(hit.distance, step.distance, 1e-4f) << step.what;
+    // A ray and a sphere, which stops its radius earlier at these faces.
+    for (const float radius : {0.0f, 0.5f}) {
+      SweepHit hit;
+      const bool met = w.e.physics().sphere_cast({0, 1, 0}, {0, 0, 1}, radius, 200, &hit);
+      EXPECT_EQ(met ? hit.collider->object()->name() : "", step.met) << step.what << ", radius " << radius;
+      if (met) {
+        EXPECT_NEAR(hit.distance, step.distance - radius, 1e-4f) << step.what << ", radius " << radius;
+      }
     }
     EXPECT_EQ(w.e.physics().inside_solid({0, 1, 5.5f}), step.inside) << step.what;
+  }
+}
+
+// The casts test only the solids near their path. Every answer must be the one testing every
+// solid in order gives: the same world beside one far solid, which stretches the grid's cells
+// over the whole scene, is that order. Twins (the same box twice) make ties, long casts and
+// casts from inside boxes the edges; moves, switching off and the floor going re-sort the grid.
+TEST(PhysicsWorld, CastsAnswerAsIfEverySolidWereTested) {
+  World near, coarse;
+  std::mt19937 rng(26);
+  auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  struct Box {
+    Vec3 at, size, euler;
+  };
+  std::vector<Box> boxes;
+  for (int i = 0; i < 60; ++i)
+    boxes.push_back({{uniform(-20, 20), uniform(0, 3), uniform(-20, 20)},
+                     {uniform(0.2f, 6), uniform(0.2f, 3), uniform(0.2f, 6)},
+                     {0, i % 3 == 0 ? uniform(0, 90) : 0, 0}});
+  boxes.push_back({{0, -0.1f, 0}, {60, 0.2f, 60}, {}});  // a floor, too big for cells
+  for (int i = 0; i < 8; ++i) boxes.push_back(boxes[static_cast<size_t>(i) * 7]);
+  std::vector<SceneObject*> near_objects, coarse_objects;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    for (auto [w, objects] : {std::pair{&near, &near_objects}, std::pair{&coarse, &coarse_objects}}) {
+      SceneObject* o = w->solid("S" + std::to_string(i), boxes[i].at, boxes[i].size);
+      o->set_rotation(Quat::euler(boxes[i].euler));
+      objects->push_back(o);
+    }
+  }
+  coarse.solid("Far", {1e6f, 0, 1e6f}, {1, 1, 1});
+
+  int met = 0, inside = 0;
+  auto compare = [&](const char* stage) {
+    std::mt19937 casts(7);
+    auto u = [&casts](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(casts); };
+    for (int k = 0; k < 3000; ++k) {
+      const Vec3 origin{u(-25, 25), u(-0.5f, 4), u(-25, 25)};
+      const Vec3 direction{u(-1, 1), u(-0.6f, 0.6f), u(-1, 1)};
+      const float radius = k % 4 == 0 ? 0 : u(0, 1);
+      const float length = k % 50 == 0 ? u(60, 120) : u(0.1f, 30);
+      SweepHit a, b;
+      const bool got_a = near.e.physics().sphere_cast(origin, direction, radius, length, &a);
+      const bool got_b = coarse.e.physics().sphere_cast(origin, direction, radius, length, &b);
+      ASSERT_EQ(got_a, got_b) << stage << " cast " << k;
+      if (got_a) {
+        ++met;
+        ASSERT_EQ(a.collider->object()->name(), b.collider->object()->name()) << stage << " cast " << k;
+        ASSERT_EQ(a.distance, b.distance) << stage << " cast " << k;
+        ASSERT_EQ(a.normal, b.normal) << stage << " cast " << k;
+      }
+      const Vec3 point{u(-25, 25), u(-0.5f, 4), u(-25, 25)};
+      const bool in_a = near.e.physics().inside_solid(point);
+      ASSERT_EQ(in_a, coarse.e.physics().inside_solid(point)) << stage << " point " << k;
+      inside += in_a;
+    }
+  };
+  compare("as built");
+  for (size_t i = 0; i < 10; ++i) {
+    const Vec3 to{uniform(-30, 30), uniform(0, 3), uniform(-30, 30)};
+    near_objects[i * 5]->set_position(to);
+    coarse_objects[i * 5]->set_position(to);
+  }
+  compare("moved");
+  for (size_t i = 0; i < 10; ++i) {
+    near_objects[i * 3 + 1]->get_component<BoxCollider>()->set_enabled(false);
+    coarse_objects[i * 3 + 1]->get_component<BoxCollider>()->set_enabled(false);
+  }
+  near_objects[60]->set_position({0, 50, 0});  // the floor goes: every solid in cells
+  coarse_objects[60]->set_position({0, 50, 0});
+  compare("switched off");
+  EXPECT_GT(met, 3000) << "most casts meet something, or the comparison proves little";
+  EXPECT_GT(inside, 300);
+}
+
+// Of solids met at the same distance the one that became solid first is met, wherever the
+// others stand: twins in the same place, and neighbours whose faces line up, with the seam
+// between them at many places across the grid's cells.
+TEST(PhysicsWorld, OfSolidsMetAtOnceTheOlderIsMet) {
+  World w;
+  for (const char* name : {"First", "Second", "Third"}) w.solid(name, {0, 1, 5.5f}, {10, 2, 1});
+  w.solid("Beside", {12, 1, 5.5f}, {10, 2, 1});  // the same face, further along, in other cells
+  struct Case {
+    Vec3 origin, direction;
+    float radius;
+    std::string met;
+  };
+  std::vector<Case> cases = {{{0, 1, 0}, {0, 0, 1}, 0.5f, "First"},
+                             {{4.9f, 1, 0}, {0, 0, 1}, 0.5f, "First"},
+                             {{-4.9f, 1, 9}, {0, 0, -1}, 0.5f, "First"},
+                             {{7, 1, 0}, {0, 0, 1}, 0.5f, "Beside"},
+                             {{-30, 1, 5.5f}, {1, 0, 0}, 0, "First"}};
+  // Two halves of one face behind the start, the right one older; a sphere on the seam meets both.
+  for (int k = 0; k < 12; ++k) {
+    const float seam = -4 + 0.7f * static_cast<float>(k), z = -6 - 4 * static_cast<float>(k);
+    w.solid("Right" + std::to_string(k), {seam + 2, 1, z}, {4, 2, 1});
+    w.solid("Left" + std::to_string(k), {seam - 2, 1, z}, {4, 2, 1});
+    cases.push_back({{seam, 1, z + 3}, {0, 0, -1}, 0.5f, "Right" + std::to_string(k)});
+    cases.push_back({{seam - 0.2f, 1, z + 3}, {0, 0, -1}, 0, "Left" + std::to_string(k)});
+  }
+  for (const Case& c : cases) {
+    SweepHit hit;
+    ASSERT_TRUE(w.e.physics().sphere_cast(c.origin, c.direction, c.radius, 60, &hit)) << c.met;
+    EXPECT_EQ(hit.collider->object()->name(), c.met);
   }
 }
 

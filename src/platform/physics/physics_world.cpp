@@ -436,6 +436,7 @@ bool PhysicsWorld::box_cast(Vec3 centre, Vec3 half, Vec3 delta, SweepHit* hit) {
 
 bool PhysicsWorld::box_cast_uncached(Vec3 centre, Vec3 half, Vec3 delta, float length, SweepHit& out) {
   float best = 2;
+  uint32_t best_solid = 0;
   Vec3 best_normal{};
   BoxCollider* best_collider = nullptr;
   // The box the centre's path spans, widened by far more than the slab test's rounding: a solid
@@ -448,21 +449,37 @@ bool PhysicsWorld::box_cast_uncached(Vec3 centre, Vec3 half, Vec3 delta, float l
       path_min - Vec3{margin(path_min.x, delta.x), margin(path_min.y, delta.y), margin(path_min.z, delta.z)};
   const Vec3 hi =
       path_max + Vec3{margin(path_max.x, delta.x), margin(path_max.y, delta.y), margin(path_max.z, delta.z)};
-  for (int index : solids_) {
-    const Proxy& p = proxies_[static_cast<size_t>(index)];
+  // The first solid met wins, and of solids met at the same point the earliest in solids_
+  // order, whatever order the grid hands them in.
+  auto test = [&](uint32_t solid) {
+    const Bounds& b = grid_.bounds[solid];
     // The moving box meets the solid where its centre meets the solid grown by its half size.
-    Bounds grown{p.bounds.min - half, p.bounds.max + half};
+    Bounds grown{b.min - half, b.max + half};
     if (grown.min.x > hi.x || grown.max.x < lo.x || grown.min.y > hi.y || grown.max.y < lo.y || grown.min.z > hi.z ||
         grown.max.z < lo.z)
-      continue;
-    if (!Object::is_alive_id(p.id)) continue;
+      return;
+    const Proxy& p = proxies_[static_cast<size_t>(grid_.proxy[solid])];
+    if (!Object::is_alive_id(p.id)) return;
     float t;
     Vec3 n;
-    if (enter_fraction(centre, delta, grown, t, n) && t < best) {
+    if (enter_fraction(centre, delta, grown, t, n) && (t < best || (t == best && solid < best_solid))) {
       best = t;
+      best_solid = solid;
       best_normal = n;
       best_collider = p.collider;
     }
+  };
+  if (grid_.version != solids_version_) build_solid_grid();
+  // What the grown solid must reach, with room to spare for the rounding of the test above.
+  auto slack = [](float a, float b, float c) {
+    return 1e-2 + 1e-4 * (std::fabs(double{a}) + std::fabs(double{b}) + std::fabs(double{c}));
+  };
+  const double sx = slack(lo.x, hi.x, half.x), sz = slack(lo.z, hi.z, half.z);
+  if (gather_solids(double{lo.x} - half.x - sx, double{hi.x} + half.x + sx, double{lo.z} - half.z - sz,
+                    double{hi.z} + half.z + sz)) {
+    for (uint32_t solid : grid_.candidates) test(solid);
+  } else {
+    for (uint32_t solid = 0; solid < grid_.proxy.size(); ++solid) test(solid);
   }
   if (!best_collider) return false;
   out = SweepHit{best * length, best_normal, best_collider};
@@ -496,14 +513,133 @@ bool PhysicsWorld::inside_solid(Vec3 p) {
   return memo.inside;
 }
 
-bool PhysicsWorld::inside_solid_uncached(Vec3 p) const {
-  for (int index : solids_) {
-    const auto& proxy = proxies_[static_cast<size_t>(index)];
-    if (!Object::is_alive_id(proxy.id)) continue;
-    const Bounds& b = proxy.bounds;
-    if (p.x > b.min.x && p.x < b.max.x && p.y > b.min.y && p.y < b.max.y && p.z > b.min.z && p.z < b.max.z) return true;
-  }
+bool PhysicsWorld::inside_solid_uncached(Vec3 p) {
+  auto inside = [&](uint32_t solid) {
+    const Bounds& b = grid_.bounds[solid];
+    return p.x > b.min.x && p.x < b.max.x && p.y > b.min.y && p.y < b.max.y && p.z > b.min.z && p.z < b.max.z &&
+           Object::is_alive_id(proxies_[static_cast<size_t>(grid_.proxy[solid])].id);
+  };
+  if (grid_.version != solids_version_) build_solid_grid();
+  // A box strictly holding the point lies in the point's cell.
+  if (gather_solids(p.x, p.x, p.z, p.z)) return std::any_of(grid_.candidates.begin(), grid_.candidates.end(), inside);
+  for (uint32_t solid = 0; solid < grid_.proxy.size(); ++solid)
+    if (inside(solid)) return true;
   return false;
+}
+
+// [SECTION] Broad phase of the solid queries -----------------------------------------------------
+
+namespace {
+
+// Cells of the solids' grid, metres on a side: a camera's sweep of a few metres covers a few
+// cells, a wall or a car one to a handful. A larger scene gets larger cells, so the grid stays
+// small; a solid covering more cells than kMaxCellsPerSolid is tested by every query instead.
+constexpr double kSolidCell = 2.0;
+constexpr double kMaxSolidCellsPerAxis = 128;
+constexpr long kMaxCellsPerSolid = 32;
+// A query covering more cells than this tests every solid in order instead.
+constexpr long kMaxCellsPerQuery = 256;
+
+bool finite_on_ground(const Bounds& b) {
+  return std::isfinite(b.min.x) && std::isfinite(b.max.x) && std::isfinite(b.min.z) && std::isfinite(b.max.z);
+}
+
+}  // namespace
+
+// The cell of a ground coordinate, clamped into the grid. Monotonic, so a box reaching an area
+// shares a cell with it, however the two were rounded.
+int PhysicsWorld::SolidGrid::cell(double v, double origin, int count) const {
+  const double c = (v - origin) * inv_cell;
+  return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(count - 1)));
+}
+
+void PhysicsWorld::build_solid_grid() {
+  SolidGrid& g = grid_;
+  g.version = solids_version_;
+  const size_t n = solids_.size();
+  g.proxy.assign(solids_.begin(), solids_.end());
+  g.bounds.resize(n);
+  g.spans.resize(n);
+  double x0 = std::numeric_limits<double>::infinity(), z0 = x0, x1 = -x0, z1 = -x0;
+  for (size_t i = 0; i < n; ++i) {
+    const Bounds& b = g.bounds[i] = proxies_[static_cast<size_t>(solids_[i])].bounds;
+    if (!finite_on_ground(b)) continue;
+    x0 = std::min(x0, double{b.min.x});
+    x1 = std::max(x1, double{b.max.x});
+    z0 = std::min(z0, double{b.min.z});
+    z1 = std::max(z1, double{b.max.z});
+  }
+  g.everywhere.clear();
+  g.seen.assign(n, 0);
+  g.stamp = 0;
+  g.nx = g.nz = 0;
+  if (x0 <= x1 && z0 <= z1) {
+    const double cell = std::max({kSolidCell, (x1 - x0) / kMaxSolidCellsPerAxis, (z1 - z0) / kMaxSolidCellsPerAxis});
+    g.origin_x = x0;
+    g.origin_z = z0;
+    g.inv_cell = 1 / cell;
+    g.nx = static_cast<int>((x1 - x0) * g.inv_cell) + 1;
+    g.nz = static_cast<int>((z1 - z0) * g.inv_cell) + 1;
+  }
+  g.cell_start.assign(static_cast<size_t>(g.nx) * static_cast<size_t>(g.nz) + 1, 0);
+  for (uint32_t i = 0; i < n; ++i) {
+    SolidGrid::Span& s = g.spans[i];
+    const Bounds& b = g.bounds[i];
+    s = {0, -1, 0, -1};
+    if (finite_on_ground(b)) {
+      s = {g.cell(b.min.x, g.origin_x, g.nx), g.cell(b.max.x, g.origin_x, g.nx), g.cell(b.min.z, g.origin_z, g.nz),
+           g.cell(b.max.z, g.origin_z, g.nz)};
+      if (static_cast<long>(s.x1 - s.x0 + 1) * (s.z1 - s.z0 + 1) > kMaxCellsPerSolid) s = {0, -1, 0, -1};
+    }
+    if (s.x1 < s.x0) {
+      g.everywhere.push_back(i);
+      continue;
+    }
+    for (int x = s.x0; x <= s.x1; ++x)
+      for (int z = s.z0; z <= s.z1; ++z) ++g.cell_start[static_cast<size_t>(x) * static_cast<size_t>(g.nz) + z + 1];
+  }
+  for (size_t c = 1; c < g.cell_start.size(); ++c) g.cell_start[c] += g.cell_start[c - 1];
+  g.items.resize(g.cell_start.back());
+  g.fill.assign(g.cell_start.begin(), g.cell_start.end() - 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    const SolidGrid::Span& s = g.spans[i];
+    for (int x = s.x0; x <= s.x1; ++x)
+      for (int z = s.z0; z <= s.z1; ++z) g.items[g.fill[static_cast<size_t>(x) * static_cast<size_t>(g.nz) + z]++] = i;
+  }
+}
+
+// Gathers into grid_.candidates every solid whose ground bounds may reach [x0, x1] x [z0, z1],
+// once each. False when the area is too wide or not finite: the caller then tests every solid.
+bool PhysicsWorld::gather_solids(double x0, double x1, double z0, double z1) {
+  SolidGrid& g = grid_;
+  if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(z0) && std::isfinite(z1))) return false;
+  int cx0 = 0, cx1 = -1, cz0 = 0, cz1 = -1;
+  if (g.nx > 0) {
+    cx0 = g.cell(x0, g.origin_x, g.nx);
+    cx1 = g.cell(x1, g.origin_x, g.nx);
+    cz0 = g.cell(z0, g.origin_z, g.nz);
+    cz1 = g.cell(z1, g.origin_z, g.nz);
+    if (static_cast<long>(cx1 - cx0 + 1) * (cz1 - cz0 + 1) > kMaxCellsPerQuery) return false;
+  }
+  g.candidates.clear();
+  if (++g.stamp == 0) {
+    std::fill(g.seen.begin(), g.seen.end(), 0);
+    g.stamp = 1;
+  }
+  for (int x = cx0; x <= cx1; ++x) {
+    // A row's cells are next to each other in items.
+    const size_t row = static_cast<size_t>(x) * static_cast<size_t>(g.nz);
+    const uint32_t first = g.cell_start[row + static_cast<size_t>(cz0)],
+                   last = g.cell_start[row + static_cast<size_t>(cz1) + 1];
+    for (uint32_t k = first; k < last; ++k) {
+      const uint32_t solid = g.items[k];
+      if (g.seen[solid] == g.stamp) continue;
+      g.seen[solid] = g.stamp;
+      g.candidates.push_back(solid);
+    }
+  }
+  g.candidates.insert(g.candidates.end(), g.everywhere.begin(), g.everywhere.end());
+  return true;
 }
 
 void BoxCollider::on_attached() {

@@ -1,6 +1,6 @@
 // The physics world: every box collider with its world bounds and its body, a uniform grid over
 // the ground plane as broad-phase, the trigger contacts between steps, and sweeps against the
-// solid colliders.
+// solid colliders (with a grid of their own, so a sweep tests only the solids near its path).
 //
 // Colliders tell the world when they may have changed (moved, enabled or disabled, activated or
 // deactivated, created); a step re-checks only those, so its cost grows with what moved and
@@ -103,7 +103,9 @@ class PhysicsWorld {
   // Refreshes what was touched; queries call it so that they see this frame's poses.
   void sync();
   bool box_cast_uncached(Vec3 centre, Vec3 half, Vec3 delta, float length, SweepHit& out);
-  bool inside_solid_uncached(Vec3 p) const;
+  bool inside_solid_uncached(Vec3 p);
+  void build_solid_grid();
+  bool gather_solids(double x0, double x1, double z0, double z1);
   void refresh(int index);
   void remove(int index);
   void grid_insert(int index);
@@ -140,6 +142,29 @@ class PhysicsWorld {
     bool inside = false;
   };
   std::vector<InsideMemo> inside_memo_ = std::vector<InsideMemo>(64);
+  // The solid queries' broad phase: the solids in solids_ order (their answers break ties by it)
+  // over a grid of the ground plane, rebuilt when solids_version_ has moved on. A query tests
+  // only the solids in the cells its box covers, plus the few too big for cells.
+  struct SolidGrid {
+    uint64_t version = 0;        // the solids_version_ it was built for; 0: never
+    std::vector<int> proxy;      // per solid, in solids_ order
+    std::vector<Bounds> bounds;  // per solid
+    double origin_x = 0, origin_z = 0, inv_cell = 0;
+    int nx = 0, nz = 0;
+    std::vector<uint32_t> cell_start;  // nx * nz + 1 offsets into items
+    std::vector<uint32_t> items;       // solids by cell, in order within each
+    std::vector<uint32_t> everywhere;  // solids in every query: too big or too odd for cells
+    std::vector<uint32_t> seen;        // per solid: the last query that gathered it
+    uint32_t stamp = 0;
+    std::vector<uint32_t> candidates;  // the solids the last query gathered
+    struct Span {
+      int x0, x1, z0, z1;  // cells covered, inclusive; none: in every query
+    };
+    std::vector<Span> spans;     // per solid, while building
+    std::vector<uint32_t> fill;  // per cell, while building
+    int cell(double v, double origin, int count) const;
+  };
+  SolidGrid grid_;
   uint32_t stamp_ = 0;
   size_t contact_count_ = 0;
 };
