@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
 #include "torvane_paths.h"
 
 struct RunResult {
@@ -14,8 +15,8 @@ struct RunResult {
 };
 
 // `args` go to a shell as they are: quote paths with spaces. Standard error is included.
-inline RunResult RunTorvane(const std::string& args, const std::string& env = "") {
-  std::string cmd = env + (env.empty() ? "" : " ") + std::string(TORVANE_BINARY) + " " + args + " 2>&1";
+inline RunResult RunProgram(const std::string& binary, const std::string& args, const std::string& env = "") {
+  std::string cmd = env + (env.empty() ? "" : " ") + binary + " " + args + " 2>&1";
   RunResult r{-1, ""};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -24,6 +25,10 @@ inline RunResult RunTorvane(const std::string& args, const std::string& env = ""
   int st = pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
+}
+
+inline RunResult RunTorvane(const std::string& args, const std::string& env = "") {
+  return RunProgram(TORVANE_BINARY, args, env);
 }
 
 // A new private folder under /tmp; mkdtemp, so parallel runs never share one.

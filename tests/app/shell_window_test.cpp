@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "InjectedInput.h"
+#include "RunTorvane.h"
 #include "app/EngineTestProbe.h"
 #include "app/shell/shell.h"
 #include "frontend/KeyBindings.h"
@@ -581,6 +582,24 @@ TEST(ShellBinary, ScreenshotOfTheMainMenuShowsItsButtonsInPlace) {
   for (int i = 0; i < 3; ++i) engine.step(1.0 / 60);
   EXPECT_GE(expect_buttons_where_their_rectangles_say(engine, pic), 3);
   std::filesystem::remove_all(dir);
+}
+
+// The window is a module beside the program, opened only for a window: a program without it
+// refuses the window with the reason and a failing status (not a crash), says it has no shell,
+// and still plays headless. Needs no display: the module is looked for before any window.
+TEST(ShellBinary, WithoutItsWindowModuleRefusesTheWindowWithTheReason) {
+  namespace fs = std::filesystem;
+  const std::string dir = temp_dir();
+  const std::string alone = dir + "/torvane";
+  fs::copy_file(TORVANE_BINARY, alone);
+  EXPECT_EQ(RunTorvane("--has-shell").status, 0) << "the build's own program has its module";
+  EXPECT_EQ(RunProgram(alone, "--has-shell").status, 1);
+  const RunResult window = RunProgram(alone, "--data-dir " + dir + "/data --fresh --seconds 0.1");
+  EXPECT_EQ(window.status, 1) << window.output;
+  EXPECT_NE(window.output.find(dir + "/torvane-window.so could not be loaded: "), std::string::npos) << window.output;
+  const RunResult headless = RunProgram(alone, "--headless --data-dir " + dir + "/data --fresh --seconds 0.1");
+  EXPECT_EQ(headless.status, 0) << headless.output;
+  fs::remove_all(dir);
 }
 
 // The gameplay scene: a level in progress, Escape to pause, and the win dialog.

@@ -830,3 +830,7 @@ int run_desktop_shell(platform::Engine& engine, const ShellOptions& options) {
   }
   return shell.run();
 }
+
+extern "C" int torvane_window_main(platform::Engine& engine, const ShellOptions& options) {
+  return run_desktop_shell(engine, options);
+}

@@ -27,6 +27,9 @@ struct ShellOptions {
 // the game quits or `seconds` pass. Returns the exit status (1 when no window can be opened).
 int run_desktop_shell(platform::Engine& engine, const ShellOptions& options);
 
+// run_desktop_shell under a name the program finds with dlsym in the window module.
+extern "C" int torvane_window_main(platform::Engine& engine, const ShellOptions& options);
+
 namespace shell {
 
 // Where the F3 statistics panel's top-left corner sits in a window `height` points tall (top-left
