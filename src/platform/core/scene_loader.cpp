@@ -20,6 +20,8 @@
 namespace platform {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr int kMaxTemplateDepth = 8;
 // Caps no real scene comes near (the game's own nest objects 6 deep and values 16 deep), so that
 // every recursive walk over a file or an object tree stays far from the end of the stack.
@@ -301,11 +303,14 @@ class SceneBuilderAccess {
   std::string file_;
   std::shared_ptr<const std::string> shared_file_;  // one copy of the name for every object built
   std::vector<std::string>& errors_;
-  std::vector<PendingFields> pending_;
+  std::deque<PendingFields> pending_;  // no moves as it grows
   EngineRefResolver resolver_;
   std::vector<PendingOverride> overrides_;
   // Every built object's path: pending fields and overrides point at them until finish().
   std::deque<std::string> paths_;
+  // Each built object with where its pending components start, in the order built (which is the
+  // order of their ids), so an override finds its object's components without a map of them all.
+  std::vector<std::pair<SceneObject*, size_t>> built_;
   // Expanded template instances: the pending fields and overrides point into them until finish().
   std::vector<std::shared_ptr<const nlohmann::json>> expanded_;
   SceneObject* current_local_root_ = nullptr;
@@ -318,13 +323,16 @@ class SceneBuilderAccess {
  private:
   // What expand() read while keep_expansions is on: the template files, in order.
   std::vector<std::pair<std::string, std::shared_ptr<const nlohmann::json>>>* reading_ = nullptr;
+  // `where` is made only when the instance is expanded anew.
+  template <class Where>
   std::shared_ptr<const nlohmann::json> expand_instance(const nlohmann::json& spec_in,
                                                         const std::shared_ptr<const nlohmann::json>& owner,
-                                                        const std::string& where);
+                                                        const Where& where);
 };
 
+template <class Where>
 std::shared_ptr<const nlohmann::json> SceneBuilderAccess::expand_instance(
-    const nlohmann::json& spec_in, const std::shared_ptr<const nlohmann::json>& owner, const std::string& where) {
+    const nlohmann::json& spec_in, const std::shared_ptr<const nlohmann::json>& owner, const Where& where) {
   TemplateExpansions* cache = keep_expansions ? &engine_.service<TemplateExpansions>() : nullptr;
   if (cache) {
     if (const TemplateExpansions::Entry* e = cache->find(&spec_in, owner)) {
@@ -349,7 +357,7 @@ std::shared_ptr<const nlohmann::json> SceneBuilderAccess::expand_instance(
   std::vector<std::pair<std::string, std::shared_ptr<const nlohmann::json>>> files;
   reading_ = cache ? &files : nullptr;
   auto expanded = std::make_shared<nlohmann::json>();
-  const bool ok = expand(spec_in, *expanded, where, 0);
+  const bool ok = expand(spec_in, *expanded, where(), 0);
   reading_ = nullptr;
   if (!ok) return nullptr;
   expanded_.push_back(expanded);
@@ -489,10 +497,9 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
   // anything else is read where it lies.
   std::shared_ptr<const nlohmann::json> spec_owner = owner;
   const nlohmann::json* specp = &spec_in;
-  const auto own_template = spec_in.find("template");
-  const bool instance = own_template != spec_in.end();
+  const bool instance = spec_in.find("template"sv) != spec_in.end();
   if (instance) {
-    std::shared_ptr<const nlohmann::json> expanded = expand_instance(spec_in, owner, guessed_where());
+    std::shared_ptr<const nlohmann::json> expanded = expand_instance(spec_in, owner, guessed_where);
     if (!expanded) return nullptr;
     specp = expanded.get();
     spec_owner = std::move(expanded);
@@ -533,6 +540,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
       error(guessed_where(), "active: expected true or false");
   }
   o->refresh_activity();
+  built_.emplace_back(o, pending_.size());
   if (!spec_clean)
     for (auto it = spec.begin(); it != spec.end(); ++it) {
       const std::string_view k = it.key();
@@ -551,7 +559,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
       for (size_t i = 0; i < list->size(); ++i) {
         const auto& cs = (*list)[i];
         auto cwhere = [&] { return where_of(path) + ": components[" + std::to_string(i) + "]"; };
-        auto type = cs.is_object() ? cs.find("type") : cs.end();
+        auto type = cs.is_object() ? cs.find("type"sv) : cs.end();
         if (!cs.is_object() || type == cs.end() || !type->is_string()) {
           error(cwhere(), "expected an object with a \"type\"");
           continue;
@@ -563,7 +571,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
         }
         auto comp = ti->create();
         Component* c = comp.get();
-        if (auto en = cs.find("enabled"); en != cs.end()) {
+        if (auto en = cs.find("enabled"sv); en != cs.end()) {
           if (en->is_boolean())
             c->enabled_ = en->get<bool>();
           else
@@ -581,7 +589,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     } else {
       // Children an instance adds beside its template's come last and are written outside the
       // template, so they are not inside it when looking for a template that contains itself.
-      auto own = instance ? spec_in.find("children") : spec_in.end();
+      auto own = instance ? spec_in.find("children"sv) : spec_in.end();
       const bool adds = instance && own != spec_in.end() && own->is_array();
       const size_t from_template = children->size() - (adds ? own->size() : 0);
       size_t i = 0;
@@ -598,11 +606,15 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
 }
 
 void SceneBuilderAccess::finish() {
-  // Each object's pending components in order, so an override finds its component without
-  // scanning every component of the scene.
-  std::unordered_map<const SceneObject*, std::vector<size_t>> pending_of;
-  if (!overrides_.empty())
-    for (size_t i = 0; i < pending_.size(); ++i) pending_of[pending_[i].component->object()].push_back(i);
+  // An object's pending components, in order: those after it was built that are its own.
+  auto pending_of = [&](const SceneObject* target) -> std::pair<size_t, size_t> {
+    auto it = std::lower_bound(built_.begin(), built_.end(), target->id(),
+                               [](const auto& b, uint64_t id) { return b.first->id() < id; });
+    if (it == built_.end() || it->first != target) return {0, 0};
+    size_t end = it->second;
+    while (end < pending_.size() && pending_[end].component->object() == target) ++end;
+    return {it->second, end};
+  };
   // Overrides first, so the field pass sees the values they set.
   for (auto& ov : overrides_) {
     const std::string& key = *ov.key;
@@ -632,9 +644,8 @@ void SceneBuilderAccess::finish() {
       }
       const std::string_view type = std::string_view(k).substr(0, dot), field = std::string_view(k).substr(dot + 1);
       bool found = false;
-      static const std::vector<size_t> kNone;
-      auto mine = pending_of.find(target);
-      for (size_t index : mine != pending_of.end() ? mine->second : kNone) {
+      const auto [first, end] = pending_of(target);
+      for (size_t index = first; index < end; ++index) {
         PendingFields& p = pending_[index];
         if (p.component->type().name == type) {
           if (field == "enabled") {
@@ -659,7 +670,7 @@ void SceneBuilderAccess::finish() {
     current_local_root_ = p.local_root;
     const TypeInfo& ti = p.component->type();
     auto set_field = [&](const std::string& key, const nlohmann::json& value) {
-      if (key == "type" || key == "enabled") return;
+      if (std::string_view(key) == "type"sv || std::string_view(key) == "enabled"sv) return;
       const FieldInfo* f = ti.find_field(key);
       auto fwhere = [&] { return where_of(*p.path) + ": " + p.type->name; };
       if (!f) {
