@@ -14,6 +14,7 @@
 
 #include "platform/assets/model_cache.h"
 #include "platform/core/decimal.h"
+#include "platform/core/json_preload.h"
 #include "platform/services/host_services.h"
 
 namespace app {
@@ -169,6 +170,8 @@ bool Host::init(std::string& error) {
   // Every level draws most of the models: reading them on other cores while the splash and the
   // menus run takes their parsing off the first level load.
   e.service<platform::ModelCache>().preload_all();
+  // The same for the scene and template files: the first load of each finds them parsed.
+  e.service<platform::JsonPreload>().preload_scenes_and_templates();
 
   auto settings = std::make_unique<platform::Settings>();
   std::string err;

@@ -19,6 +19,7 @@
 
 #include "platform/core/camera.h"
 #include "platform/core/hook_guard.h"
+#include "platform/core/json_preload.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/timeline.h"
 #include "torvane_paths.h"
@@ -951,10 +952,13 @@ std::shared_ptr<const nlohmann::json> Engine::json_file(const std::string& path,
     entry.checked_in = json_epoch_;
     return entry.doc;
   }
-  auto doc = std::make_shared<nlohmann::json>();
-  if (!SceneLoader::read_json_file(path, *doc, error)) {
-    json_cache_.erase(path);
-    return nullptr;
+  auto doc = service<JsonPreload>().take(path, mtime_ns, static_cast<int64_t>(st.st_size));
+  if (!doc) {
+    doc = std::make_shared<nlohmann::json>();
+    if (!SceneLoader::read_json_file(path, *doc, error)) {
+      json_cache_.erase(path);
+      return nullptr;
+    }
   }
   entry = {mtime_ns, static_cast<int64_t>(st.st_size), std::move(doc), json_epoch_};
   return entry.doc;
