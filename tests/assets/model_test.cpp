@@ -548,6 +548,13 @@ TEST_F(ClipChoice, ACharacterModelFollowsTheAnimatorAboveIt) {
   auto* model = engine->find("Player/Model")->get_component<SkinnedMeshRenderer>();
   engine->find("Player")->get_component<Animator>()->SetFloat("Speed", 5);
   EXPECT_EQ(clip_at(model, 1), "Run");
+  // The nearest Animator is followed, as the scene changes: one added on the model itself
+  // (standing), then that one destroyed.
+  Animator* own = engine->find("Player/Model")->add_component<Animator>();
+  EXPECT_EQ(clip_at(model, 2), "Idle");
+  engine->destroy(own);
+  engine->step(1.0 / 60);
+  EXPECT_EQ(clip_at(model, 3), "Run");
 }
 
 // The clips the flags pick are looked up once per model: a model swapped at run time plays its
@@ -626,6 +633,47 @@ TEST(NodeMatrix, OneBoneMatchesTheWholeSet) {
   }
 }
 
+// A node whose channels all hold one value is placed from a matrix worked out when the model
+// loads. At the edges of its keys sampling takes the keys themselves (here a -0 that the
+// interpolation between them makes +0), so only times strictly inside may use it.
+TEST(NodeMatrix, StillNodesMatchTheWholeSetAtTheEdgesOfTheirKeys) {
+  AssetDir dir;
+  testing_gltf::GltfBuilder g;
+  const int arm = g.node("Arm", {0, 1, 0});
+  g.clip("Idle", arm, "translation", {0.5f, 1}, {0, -0.0f, 0.2f, 0, -0.0f, 0.2f});
+  // A second channel of the same clip on the same node, with keys over a longer span.
+  {
+    tinygltf::Animation& a = g.model().animations.back();
+    tinygltf::AnimationSampler s;
+    s.input = g.floats({0, 2}, TINYGLTF_TYPE_SCALAR, true);
+    s.output = g.floats({0, 0.38268343f, 0, 0.9238795f, 0, 0.38268343f, 0, 0.9238795f}, TINYGLTF_TYPE_VEC4);
+    s.interpolation = "LINEAR";
+    a.samplers.push_back(s);
+    tinygltf::AnimationChannel c;
+    c.sampler = 1;
+    c.target_node = arm;
+    c.target_path = "rotation";
+    a.channels.push_back(c);
+  }
+  ASSERT_TRUE(g.write_glb(dir.path("models/arm.glb")));
+  dir.write("scenes/S.json", R"({"objects": [
+    {"name": "A", "components": [{"type": "Animator"}, {"type": "SkinnedMeshRenderer", "model": "arm.glb"}]},
+    {"name": "B", "components": [{"type": "Animator"}, {"type": "SkinnedMeshRenderer", "model": "arm.glb"}]}]})");
+  Engine engine(dir.config());
+  ASSERT_TRUE(engine.load_scene_file(dir.path("scenes/S.json"), "S"));
+  ASSERT_TRUE(engine.load_errors().empty()) << engine.load_errors().front();
+  auto* one = engine.find("A")->get_component<SkinnedMeshRenderer>();
+  auto* all = engine.find("B")->get_component<SkinnedMeshRenderer>();
+  ASSERT_EQ(one->loaded()->clips.size(), 1u);
+  ASSERT_TRUE(one->loaded()->clips[0].still_local(0, 0.75f)) << "the node should stand still inside its keys";
+  for (double t : {0.0, 0.25, 0.5, 0.5001, 0.75, 0.9999, 1.0, 1.5, 2.0, 2.5}) {
+    const Mat4 whole = all->node_matrices(t).at(0);
+    Mat4 m;
+    ASSERT_TRUE(one->node_matrix(t, 0, m));
+    EXPECT_EQ(std::memcmp(m.m, whole.m, sizeof(m.m)), 0) << "at " << t;
+  }
+}
+
 // [SECTION] Bone attachments -----------------------------------------------------------------
 
 // An attachment keeps its bones' node indices and its turn from frame to frame; after every
@@ -674,6 +722,9 @@ TEST(BoneAttachment, FollowsRunTimeEditsAsANewOneDoes) {
       {"model replaced", [&] { body->model = "arm.glb"; }},
       {"model back", [&] { body->model = "m.glb"; }},
       {"carried by another", [&] { held->object()->set_parent(engine.find("Other")); }},
+      {"held in a grip", [&] { held->object()->set_parent(engine.create_object("Grip", engine.find("Other"))); }},
+      {"the grip draws a rig of its own",
+       [&] { held->object()->parent()->add_component<SkinnedMeshRenderer>()->model = "arm.glb"; }},
   };
   for (const Edit& e : edits) {
     SceneObject* o = held->object();

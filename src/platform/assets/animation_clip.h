@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/assets/mat4.h"
 #include "platform/core/math.h"
 
 namespace platform {
@@ -66,6 +67,20 @@ struct AnimationClip {
   // Per node, its channels' indices in order (Model::finish() fills it; empty: every channel is
   // looked at).
   std::vector<std::vector<int>> node_channels;
+  // Per node (Model::finish() fills it too): a node whose channels all hold one value (or that has
+  // none) stands still at any time strictly between `after` and `before`, with the local matrix
+  // that sampling it onto its rest pose and Mat4::trs give there.
+  struct Still {
+    bool still = false;
+    float after = 0, before = 0;
+    Mat4 local;
+  };
+  std::vector<Still> still_nodes;
+  const Mat4* still_local(int node, float seconds) const {
+    if (node < 0 || static_cast<size_t>(node) >= still_nodes.size()) return nullptr;
+    const Still& s = still_nodes[static_cast<size_t>(node)];
+    return s.still && s.after < seconds && seconds < s.before ? &s.local : nullptr;
+  }
 };
 
 // Per node: translation and scale interpolated, rotation along the shorter arc; w = 0 gives `from`.

@@ -22,8 +22,14 @@ void BoneAttachment::late_update() {
 }
 
 void BoneAttachment::Follow() {
-  SceneObject* parent = object()->parent();
-  auto* body = parent ? parent->get_component_in_parent<SkinnedMeshRenderer>() : nullptr;
+  const uint64_t version = engine().structure_version();
+  SkinnedMeshRenderer* body = body_.get();
+  // Whatever is destroyed moves the version on; a reference gone empty is walked for again anyway.
+  if (version != body_version_ || (body_found_ && !body)) {
+    SceneObject* parent = object()->parent();
+    body = parent ? parent->get_component_in_parent<SkinnedMeshRenderer>() : nullptr;
+    body_ = body, body_found_ = body != nullptr, body_version_ = version;
+  }
   if (!body || !body->enabled()) return;
   const auto& model = body->loaded();
   std::string ignored;

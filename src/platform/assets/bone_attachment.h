@@ -14,6 +14,7 @@
 namespace platform {
 
 class MeshRenderer;
+class SkinnedMeshRenderer;
 
 class BoneAttachment : public Behaviour {
   TORVANE_TYPE(BoneAttachment)
@@ -28,6 +29,10 @@ class BoneAttachment : public Behaviour {
   void Follow();
 
  private:
+  // The renderer followed, walked for again only when the scene's structure changed.
+  Ref<SkinnedMeshRenderer> body_;
+  bool body_found_ = false;
+  uint64_t body_version_ = ~uint64_t{0};
   // The bones' node indices, looked up once per loaded model and pair of names.
   const MeshRenderer* bones_of_ = nullptr;
   uint64_t bones_serial_ = 0;

@@ -23,6 +23,11 @@ class ClipPlayback {
   void evaluate(const Model& model, double now, Pose& out);
   // One node's part of the same pose.
   NodePose evaluate_node(const Model& model, const Moment& at, int node);
+  // That node's local matrix when the pose holds it still (see AnimationClip::still_nodes), else
+  // nullptr.
+  const Mat4* still_local(const Moment& at, int node) const {
+    return at.fading || !current_.clip ? nullptr : current_.clip->still_local(node, at.current);
+  }
 
   const AnimationClip* clip() const { return current_.clip; }
   // Seconds of the current clip played by `now`, counting every loop.

@@ -108,7 +108,7 @@ void MeshRenderer::advance(double now) {
   if (now == last_evaluated_ && shown_ != Shown::None) return;
   last_evaluated_ = now;
   const Model& m = *loaded_;
-  const Animator* animator = find_animator();
+  const Animator* animator = this->animator();
   if (m.clips.empty() || !animator || !animator->enabled()) {
     // Not animating: the rest pose, or whatever pose the clips last left.
     if (shown_ == Shown::None) shown_ = Shown::Rest, ++shown_serial_;
@@ -166,9 +166,15 @@ bool MeshRenderer::node_matrix(double now, int node_index, Mat4& out) {
   const ClipPlayback::Moment at = animated && !chain_.empty() ? playback_.moment(shown_time_) : ClipPlayback::Moment{};
   for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
     const size_t n = static_cast<size_t>(*it);
-    const NodePose p = animated ? playback_.evaluate_node(m, at, *it) : m.nodes[n].rest;
-    const Mat4 local = Mat4::trs(p.translation, p.rotation, p.scale);
     const int parent = m.nodes[n].parent;
+    const Mat4* still = animated ? playback_.still_local(at, *it) : nullptr;
+    Mat4 local;
+    if (still) {
+      local = *still;
+    } else {
+      const NodePose p = animated ? playback_.evaluate_node(m, at, *it) : m.nodes[n].rest;
+      local = Mat4::trs(p.translation, p.rotation, p.scale);
+    }
     placed_[n].global = parent >= 0 ? placed_[static_cast<size_t>(parent)].global * local : local;
     placed_[n].serial = shown_serial_;
   }
@@ -177,6 +183,19 @@ bool MeshRenderer::node_matrix(double now, int node_index, Mat4& out) {
     g = m.rest_matrices()[static_cast<size_t>(root_)].inverse() * g;
   out = g;
   return true;
+}
+
+const Animator* MeshRenderer::animator() {
+  const uint64_t version = engine().structure_version();
+  const Animator* a = animator_.get();
+  // Whatever is destroyed moves the version on; a reference gone empty is walked for again anyway.
+  if (version != animator_version_ || (animator_found_ && !a)) {
+    a = find_animator();
+    animator_ = a;
+    animator_found_ = a != nullptr;
+    animator_version_ = version;
+  }
+  return a;
 }
 
 const Animator* MeshRenderer::find_animator() const {

@@ -108,6 +108,11 @@ class MeshRenderer : public Component {
   Bounds bounds_;
   // Picks the clip once per game time and says which pose shows; the matrices follow lazily.
   void advance(double now);
+  // find_animator(), walked again only when the scene's structure changed.
+  const Animator* animator();
+  Ref<const Animator> animator_;
+  bool animator_found_ = false;
+  uint64_t animator_version_ = ~uint64_t{0};
   // The pose shown: none yet since the model was resolved, the rest pose, or the clips' pose at
   // shown_time_ (which an Animator switched off keeps showing).
   enum class Shown { None, Rest, Animated };

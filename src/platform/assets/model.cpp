@@ -2,6 +2,7 @@
 #include "platform/assets/model.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace platform {
 
@@ -114,6 +115,26 @@ void Model::finish() {
       const int n = c.channels[i].node;
       if (n >= 0 && static_cast<size_t>(n) < nodes.size())
         c.node_channels[static_cast<size_t>(n)].push_back(static_cast<int>(i));
+    }
+    c.still_nodes.assign(nodes.size(), {});
+    for (size_t n = 0; n < nodes.size(); ++n) {
+      float after = -std::numeric_limits<float>::infinity(), before = std::numeric_limits<float>::infinity();
+      bool still = true;
+      for (int i : c.node_channels[n]) {
+        const AnimationChannel& ch = c.channels[static_cast<size_t>(i)];
+        if (!ch.constant) {
+          still = false;
+          break;
+        }
+        after = std::max(after, ch.times.front());
+        before = std::min(before, ch.times.back());
+      }
+      // Sampled once in the middle: every time inside gives the same bits.
+      const float mid = c.node_channels[n].empty() ? 0.0f : after + (before - after) * 0.5f;
+      if (!still || !(after < mid && mid < before)) continue;
+      NodePose p = nodes[n].rest;
+      c.sample_node(mid, static_cast<int>(n), p);
+      c.still_nodes[n] = {true, after, before, Mat4::trs(p.translation, p.rotation, p.scale)};
     }
   }
 }

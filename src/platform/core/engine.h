@@ -155,6 +155,10 @@ class Engine {
   bool is_game_held() const { return !game_holders_.empty(); }
   uint64_t frame_count() const { return frame_count_; }
   bool in_fixed_step() const { return in_fixed_step_; }
+  // Moves on with everything that can change what a walk over objects and components finds
+  // (objects made, destroyed or reparented, components added or destroyed, activity and enable
+  // changes): an answer found by walking stays good while it stays.
+  uint64_t structure_version() const { return structure_version_; }
 
   // [SECTION] Frame ---------------------------------------------------------------------------
   void step(double unscaled_dt);
