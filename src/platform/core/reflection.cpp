@@ -107,9 +107,10 @@ bool arg_from_json(ArgKind kind, const nlohmann::json& j, Arg& out, std::string&
 }
 
 const FieldInfo* TypeInfo::find_field(const std::string& n) const {
+  // Length and first letter before the rest: every field of every component of a scene asks.
   for (const TypeInfo* t = this; t; t = t->base)
     for (auto& f : t->fields)
-      if (f.name == n) return &f;
+      if (f.name.size() == n.size() && (n.empty() || f.name[0] == n[0]) && f.name == n) return &f;
   return nullptr;
 }
 

@@ -100,6 +100,17 @@ void cap_value_depth(nlohmann::json& v, int depth) {
   for (auto& x : v) cap_value_depth(x, depth + 1);
 }
 
+// An object's path, made into text only for a message: a clean load names no object.
+struct PathNode {
+  const PathNode* parent;  // nullptr: `name` is the whole path above the objects being built
+  std::string_view name;   // inside the document, which outlives the builder
+};
+std::string path_text(const PathNode* n) {
+  if (!n->parent) return std::string(n->name);
+  std::string above = path_text(n->parent);
+  return above.empty() ? std::string(n->name) : above + "/" + std::string(n->name);
+}
+
 struct PendingFields {
   Component* component;
   const TypeInfo* type;        // as registered, for messages
@@ -107,15 +118,15 @@ struct PendingFields {
   // Fields an instance's overrides write, by name; read in place of (or beside) the spec's own.
   std::unique_ptr<std::map<std::string, const nlohmann::json*>> overridden;
   SceneObject* local_root;
-  const std::string* path;  // the object's path, held by the builder
-  bool clean;               // spec and override values hold no stand-in
+  const PathNode* path;  // the object's, held by the builder
+  bool clean;            // spec and override values hold no stand-in
 };
 
 struct PendingOverride {
   SceneObject* root;
   const std::string* key;        // the path as written, inside a shared document
   const nlohmann::json* values;  // inside a shared document
-  const std::string* where;      // the instance's path, held by the builder
+  const PathNode* where;         // the instance's path, held by the builder
   bool clean;
 };
 
@@ -143,7 +154,19 @@ class CleanDocuments {
 };
 
 // The keys an object may have, found by length first: every object of a scene asks.
-enum ObjectKey { kName, kTag, kActive, kPosition, kRotation, kScale, kComponents, kChildren, kOverrides, kKeyCount };
+enum ObjectKey {
+  kName,
+  kTag,
+  kActive,
+  kPosition,
+  kRotation,
+  kScale,
+  kComponents,
+  kChildren,
+  kOverrides,
+  kTemplate,  // only ever in a spec as written: an expanded one has none
+  kKeyCount
+};
 int object_key(std::string_view k) {
   switch (k.size()) {
     case 3:
@@ -155,7 +178,11 @@ int object_key(std::string_view k) {
     case 6:
       return k == "active" ? kActive : -1;
     case 8:
-      return k == "position" ? kPosition : k == "rotation" ? kRotation : k == "children" ? kChildren : -1;
+      return k == "position"   ? kPosition
+             : k == "rotation" ? kRotation
+             : k == "children" ? kChildren
+             : k == "template" ? kTemplate
+                               : -1;
     case 9:
       return k == "overrides" ? kOverrides : -1;
     case 10:
@@ -229,7 +256,7 @@ class SceneBuilderAccess {
 
   // `owner` holds `spec_in`: objects point into it instead of copying their spec.
   SceneObject* build(SceneObject* parent, const std::shared_ptr<const nlohmann::json>& owner,
-                     const nlohmann::json& spec_in, const std::string& parent_path, SceneObject* local_root, int depth);
+                     const nlohmann::json& spec_in, const PathNode* parent_path, SceneObject* local_root, int depth);
   void finish();
 
   // "./path" is under the template being built; anything else from the roots, this scene first.
@@ -269,7 +296,7 @@ class SceneBuilderAccess {
   size_t roots_counts_[3] = {0, 0, 0};
 
   // "file: object path", for messages.
-  std::string where_of(const std::string& path) const { return file_ + ": " + path; }
+  std::string where_of(const PathNode* path) const { return file_ + ": " + path_text(path); }
   // Whether the document holding a spec has no stand-in in it (asked once per document).
   bool clean(const std::shared_ptr<const nlohmann::json>& owner) {
     if (!keep_expansions) return false;
@@ -307,7 +334,17 @@ class SceneBuilderAccess {
   EngineRefResolver resolver_;
   std::vector<PendingOverride> overrides_;
   // Every built object's path: pending fields and overrides point at them until finish().
-  std::deque<std::string> paths_;
+  std::deque<PathNode> paths_;
+
+ public:
+  // The path above the objects built: "" for a scene's roots, the parent's for a copy under it.
+  const PathNode* top(std::string path) {
+    top_ = std::move(path);
+    return &paths_.emplace_back(PathNode{nullptr, top_});
+  }
+
+ private:
+  std::string top_;
   // Each built object with where its pending components start, in the order built (which is the
   // order of their ids), so an override finds its object's components without a map of them all.
   std::vector<std::pair<SceneObject*, size_t>> built_;
@@ -473,12 +510,13 @@ void SceneBuilderAccess::apply_pose(SceneObject* o, const PoseValues& pose, bool
 }
 
 SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_ptr<const nlohmann::json>& owner,
-                                       const nlohmann::json& spec_in, const std::string& parent_path,
+                                       const nlohmann::json& spec_in, const PathNode* parent_path,
                                        SceneObject* local_root, int depth) {
   // Where a fault is, "file: object path", made only when there is one: a clean load builds
   // thousands of objects and reports nothing.
   auto guessed_where = [&] {
-    std::string guess = parent_path.empty() ? "" : parent_path + "/";
+    const std::string above = path_text(parent_path);
+    std::string guess = above.empty() ? "" : above + "/";
     auto n = spec_in.is_object() ? spec_in.find("name") : spec_in.end();
     guess += spec_in.is_object() && n != spec_in.end() && n->is_string() ? n->get<std::string>() : std::string("?");
     return file_ + ": " + guess;
@@ -497,32 +535,44 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
   // anything else is read where it lies.
   std::shared_ptr<const nlohmann::json> spec_owner = owner;
   const nlohmann::json* specp = &spec_in;
-  const bool instance = spec_in.find("template"sv) != spec_in.end();
+  // One pass over the keys: the known ones are kept for below, the others reported in order
+  // (an instance's from its expansion, after what expanding it reported).
+  const nlohmann::json* at[kKeyCount] = {};
+  bool unknown = false;
+  auto read_keys = [&](const nlohmann::json& spec) {
+    std::fill(std::begin(at), std::end(at), nullptr);
+    unknown = false;
+    for (auto it = spec.begin(); it != spec.end(); ++it) {
+      const int k = object_key(it.key());
+      if (k < 0)
+        unknown = true;
+      else
+        at[k] = &it.value();
+    }
+  };
+  read_keys(spec_in);
+  const bool instance = at[kTemplate] != nullptr;
+  const nlohmann::json* own_children = at[kChildren];
   if (instance) {
     std::shared_ptr<const nlohmann::json> expanded = expand_instance(spec_in, owner, guessed_where);
     if (!expanded) return nullptr;
     specp = expanded.get();
     spec_owner = std::move(expanded);
+    read_keys(*specp);
   }
   const nlohmann::json& spec = *specp;
   const bool spec_clean = clean(spec_owner);
-  // One pass over the keys: the known ones are kept for below, the others reported in order.
-  const nlohmann::json* at[kKeyCount] = {};
-  for (auto it = spec.begin(); it != spec.end(); ++it) {
-    const int k = object_key(it.key());
-    if (k < 0)
-      error(guessed_where(), "unknown key \"" + it.key() + "\"");
-    else
-      at[k] = &it.value();
-  }
-  std::string name = "GameObject";
+  if (unknown)
+    for (auto it = spec.begin(); it != spec.end(); ++it)
+      if (object_key(it.key()) < 0) error(guessed_where(), "unknown key \"" + it.key() + "\"");
+  std::string_view name = "GameObject";
   if (const nlohmann::json* n = at[kName]; !n)
     error(guessed_where(), "object has no name");
   else if (!n->is_string())
     error(guessed_where(), "name: expected a text");
   else
-    name = n->get<std::string>();
-  auto owned = std::make_unique<SceneObject>(engine_, name);
+    name = n->get_ref<const std::string&>();
+  auto owned = std::make_unique<SceneObject>(engine_, std::string(name));
   SceneObject* o = owned.get();
   // The spec as written (a template instance re-expands when copied), shared with the document.
   o->source_ = std::shared_ptr<const nlohmann::json>(owner, &spec_in);
@@ -547,7 +597,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
       if (k != "components" && k != "children" && holds_stand_in(it.value()))
         error(guessed_where(), it.key() + ": " + stand_in_message(it.value()));
     }
-  const std::string& path = paths_.emplace_back(parent_path.empty() ? name : parent_path + "/" + name);
+  const PathNode* path = &paths_.emplace_back(PathNode{parent_path, name});
   // The name is the one the object was made with.
   apply_pose(o, PoseValues{at[kPosition], at[kRotation], at[kScale], at[kTag], nullptr}, spec_clean, guessed_where);
   if (!local_root || instance) local_root = o;
@@ -559,8 +609,18 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
       for (size_t i = 0; i < list->size(); ++i) {
         const auto& cs = (*list)[i];
         auto cwhere = [&] { return where_of(path) + ": components[" + std::to_string(i) + "]"; };
-        auto type = cs.is_object() ? cs.find("type"sv) : cs.end();
-        if (!cs.is_object() || type == cs.end() || !type->is_string()) {
+        // The two keys the builder reads itself, in one pass (the fields are read in finish()).
+        const nlohmann::json* type = nullptr;
+        const nlohmann::json* en = nullptr;
+        if (cs.is_object())
+          for (auto f = cs.begin(); f != cs.end() && !(type && en); ++f) {
+            const std::string_view k = f.key();
+            if (k == "type"sv)
+              type = &f.value();
+            else if (k == "enabled"sv)
+              en = &f.value();
+          }
+        if (!type || !type->is_string()) {
           error(cwhere(), "expected an object with a \"type\"");
           continue;
         }
@@ -571,7 +631,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
         }
         auto comp = ti->create();
         Component* c = comp.get();
-        if (auto en = cs.find("enabled"sv); en != cs.end()) {
+        if (en) {
           if (en->is_boolean())
             c->enabled_ = en->get<bool>();
           else
@@ -579,7 +639,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
         }
         c->object_ = o;
         o->components_.push_back(std::move(comp));
-        pending_.push_back({c, ti, &cs, nullptr, local_root, &path, spec_clean});
+        pending_.push_back({c, ti, &cs, nullptr, local_root, path, spec_clean});
       }
     }
   }
@@ -589,9 +649,8 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     } else {
       // Children an instance adds beside its template's come last and are written outside the
       // template, so they are not inside it when looking for a template that contains itself.
-      auto own = instance ? spec_in.find("children"sv) : spec_in.end();
-      const bool adds = instance && own != spec_in.end() && own->is_array();
-      const size_t from_template = children->size() - (adds ? own->size() : 0);
+      const bool adds = instance && own_children && own_children->is_array();
+      const size_t from_template = children->size() - (adds ? own_children->size() : 0);
       size_t i = 0;
       for (const auto& ch : *children) {
         if (i++ == from_template) template_chain_.resize(chain_mark.size);
@@ -601,7 +660,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
   }
   if (const nlohmann::json* ov = at[kOverrides]; ov && ov->is_object())
     for (auto it = ov->begin(); it != ov->end(); ++it)
-      overrides_.push_back({o, &it.key(), &it.value(), &path, spec_clean});
+      overrides_.push_back({o, &it.key(), &it.value(), path, spec_clean});
   return o;
 }
 
@@ -618,7 +677,7 @@ void SceneBuilderAccess::finish() {
   // Overrides first, so the field pass sees the values they set.
   for (auto& ov : overrides_) {
     const std::string& key = *ov.key;
-    auto ov_where = [&] { return where_of(*ov.where) + ": overrides[" + key + "]"; };
+    auto ov_where = [&] { return where_of(ov.where) + ": overrides[" + key + "]"; };
     SceneObject* target = key == "." ? ov.root : ov.root->find_child(key);
     if (!target) {
       error(ov_where(), "no object at \"" + key + "\" in the instance");
@@ -672,7 +731,7 @@ void SceneBuilderAccess::finish() {
     auto set_field = [&](const std::string& key, const nlohmann::json& value) {
       if (std::string_view(key) == "type"sv || std::string_view(key) == "enabled"sv) return;
       const FieldInfo* f = ti.find_field(key);
-      auto fwhere = [&] { return where_of(*p.path) + ": " + p.type->name; };
+      auto fwhere = [&] { return where_of(p.path) + ": " + p.type->name; };
       if (!f) {
         error(fwhere(), "unknown field \"" + key + "\"");
         return;
@@ -762,8 +821,9 @@ std::vector<SceneObject*> SceneLoader::build_scene(Engine& engine, Scene& scene,
   }
   SceneBuilderAccess b(engine, &scene, file, errors);
   b.keep_expansions = true;
+  const PathNode* top = b.top("");
   for (const auto& spec : (*doc)["objects"]) {
-    if (SceneObject* o = b.build(nullptr, doc, spec, "", nullptr, 0)) {
+    if (SceneObject* o = b.build(nullptr, doc, spec, top, nullptr, 0)) {
       scene.roots.push_back(o);
       roots.push_back(o);
     }
@@ -776,7 +836,7 @@ SceneObject* SceneLoader::build_object(Engine& engine, Scene* scene, SceneObject
                                        const std::shared_ptr<const nlohmann::json>& spec, const std::string& file,
                                        std::vector<std::string>& errors) {
   SceneBuilderAccess b(engine, scene, file, errors);
-  SceneObject* o = b.build(parent, spec, *spec, parent ? parent->path() : "", nullptr, 0);
+  SceneObject* o = b.build(parent, spec, *spec, b.top(parent ? parent->path() : ""), nullptr, 0);
   if (o && !parent && scene) scene->roots.push_back(o);
   b.finish();
   return o;
