@@ -118,7 +118,43 @@ Key4 sample_channel(const AnimationChannel& c, float t, uint32_t* cursor = nullp
   return out;
 }
 
+// Step keys of an ordered channel into the pose, as apply() stores sample_channel's key.
+void apply_key(const AnimationChannel& c, const float* a, NodePose& p) {
+  switch (c.path) {
+    case ChannelPath::Translation:
+      p.translation = {a[0], a[1], a[2]};
+      break;
+    case ChannelPath::Rotation:
+      p.rotation = Quat{a[0], a[1], a[2], a[3]}.normalized();
+      break;
+    case ChannelPath::Scale:
+      p.scale = {a[0], a[1], a[2]};
+      break;
+  }
+}
+
 void apply(const AnimationChannel& c, float seconds, NodePose& p, uint32_t* cursor) {
+  const std::vector<float>& times = c.times;
+  // Most samples: an ordered channel of linear or step keys, strictly inside them. The same
+  // operations as sample_channel's there, stored straight into the pose.
+  if (c.ordered && !c.constant && c.interpolation != Interpolation::CubicSpline && seconds > times.front() &&
+      seconds < times.back()) {
+    size_t k1 = cursor ? *cursor : 0;
+    if (!(k1 >= 1 && k1 < times.size() && times[k1 - 1] <= seconds && seconds < times[k1]))
+      k1 = key_after(c, seconds, cursor);
+    const size_t k0 = k1 - 1;
+    if (c.interpolation == Interpolation::Step) return apply_key(c, key_at(c, k0, 0), p);
+    const float span = times[k1] - times[k0];
+    const float u = span > 0 ? (seconds - times[k0]) / span : 0.0f;
+    if (c.path == ChannelPath::Rotation) {
+      p.rotation = slerp(c.unit_keys[k0], c.unit_keys[k1], u).normalized();
+      return;
+    }
+    const float *a = key_at(c, k0, 0), *b = key_at(c, k1, 0);
+    (c.path == ChannelPath::Translation ? p.translation : p.scale) = {
+        a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u, a[2] + (b[2] - a[2]) * u};
+    return;
+  }
   Key4 k = sample_channel(c, seconds, cursor);
   switch (c.path) {
     case ChannelPath::Translation:
