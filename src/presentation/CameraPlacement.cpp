@@ -17,7 +17,8 @@ Subject subject_of(const platform::SceneObject& person) {
   Subject s;
   s.self = &person;
   if (const auto* box = person.get_component<platform::BoxCollider>()) {
-    const Vec3 lo = box->world_min(), hi = box->world_max();
+    Vec3 lo, hi;
+    box->world_bounds(lo, hi);
     s.feet = {(lo.x + hi.x) * 0.5f, lo.y, (lo.z + hi.z) * 0.5f};
     s.height = std::max(hi.y - lo.y, 0.1f);
   } else if (const auto* shape = person.get_component<platform::MeshPrimitive>()) {

@@ -38,8 +38,10 @@ struct Box {
 // wheels stand out of its box), else a metre around its position.
 void add_bounds(Box& box, const platform::SceneObject& o) {
   if (const auto* c = o.get_component<platform::BoxCollider>(); c && c->enabled()) {
-    box.add(c->world_min() - Vec3{0, 0.3f, 0});
-    box.add(c->world_max() + Vec3{0, 0.4f, 0});
+    Vec3 lo, hi;
+    c->world_bounds(lo, hi);
+    box.add(lo - Vec3{0, 0.3f, 0});
+    box.add(hi + Vec3{0, 0.4f, 0});
   } else {
     box.add(o.position() - Vec3{0.5f, 0.5f, 0.5f});
     box.add(o.position() + Vec3{0.5f, 0.5f, 0.5f});

@@ -245,7 +245,7 @@ void OrbitCamera::FollowTarget(float deltaTime) {
   const Vec3 from = holding_ ? free_offset_ : m_Cam->local_position();
   free_offset_ = platform::lerp(from, Vec3{Side, -Height, -Distance}, k);
   m_Cam->set_local_position(free_offset_);
-  if (holding_) apply_hold();
+  if (holding_) apply_hold(presentation::subject_of(*m_Target).middle());
 }
 
 void OrbitCamera::late_update() {
@@ -312,17 +312,16 @@ void OrbitCamera::keep_in_view(float deltaTime) {
     m_Cam->set_local_rotation(Quat::euler(xRotationAngleCam, 0, 0));
     return;
   }
-  apply_hold();
+  apply_hold(centre);
 }
 
 // Puts the held camera around the player's middle and turns it to him. At the rig's place it
 // looks exactly as the rig would; the further it is held from there, the more it looks at the
 // player's middle, so a close or swung camera keeps his whole body in the frame.
-void OrbitCamera::apply_hold() {
+void OrbitCamera::apply_hold(Vec3 centre) {
   m_Cam->set_local_position(free_offset_);
   const Vec3 free_position = m_Cam->position();
   const Quat free_rotation = m_Pivot->rotation() * Quat::euler(xRotationAngleCam, 0, 0);
-  const Vec3 centre = presentation::subject_of(*m_Target).middle();
   const presentation::Orbit wanted = presentation::orbit_of(centre, free_position);
   const presentation::Orbit now{wanted.yaw + hold_yaw_, wanted.elevation + hold_elevation_, hold_distance_};
   const Vec3 eye = presentation::orbit_point(centre, now);

@@ -64,7 +64,7 @@ class OrbitCamera : public PivotBasedRigCamera {
   void HandleRotationMovement();
   void read_turn_input();
   void keep_in_view(float deltaTime);
-  void apply_hold();
+  void apply_hold(platform::Vec3 centre);  // centre: the player's middle
 
   platform::Vec3 free_offset_;  // the camera's local position by the rig's rules alone
   // While held away from the rig's place: yaw and elevation as offsets (degrees) from the rig's

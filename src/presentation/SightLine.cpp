@@ -42,7 +42,11 @@ bool is_inside_solid(platform::Engine& engine, Vec3 p) {
 }
 
 Vec3 bounds_centre(const platform::SceneObject& object) {
-  if (const auto* c = object.get_component<platform::BoxCollider>()) return (c->world_min() + c->world_max()) * 0.5f;
+  if (const auto* c = object.get_component<platform::BoxCollider>()) {
+    Vec3 lo, hi;
+    c->world_bounds(lo, hi);
+    return (lo + hi) * 0.5f;
+  }
   return object.position();
 }
 

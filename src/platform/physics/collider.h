@@ -21,9 +21,10 @@ class BoxCollider : public Component {
   Vec3 center{};
   Vec3 size{1, 1, 1};
   bool isTrigger = false;
-  // World-space bounds, from the object's pose now.
+  // World-space bounds, from the object's pose now; world_bounds gives both for the work of one.
   Vec3 world_min() const;
   Vec3 world_max() const;
+  void world_bounds(Vec3& min, Vec3& max) const;
   bool overlaps(const BoxCollider& other) const;
   void changed();
 

@@ -118,10 +118,7 @@ void PhysicsWorld::refresh(int index) {
   bool was_solid = p.solid;
   p.solid = live && !p.trigger && !p.body;
   const Bounds before = p.bounds;
-  if (live) {
-    p.bounds.min = c->world_min();
-    p.bounds.max = c->world_max();
-  }
+  if (live) c->world_bounds(p.bounds.min, p.bounds.max);
   if (p.solid != was_solid || (p.solid && std::memcmp(&before, &p.bounds, sizeof(Bounds)) != 0)) ++solids_version_;
   if (p.solid != was_solid) {
     if (p.solid)
