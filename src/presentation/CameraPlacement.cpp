@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/assets/mesh_primitive.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "presentation/SightLine.h"
 
 namespace presentation {
@@ -104,6 +106,51 @@ std::optional<Orbit> best_orbit(platform::Engine& engine, const Subject& subject
     }
   }
   return best;
+}
+
+PlacementMemo::Question PlacementMemo::question(Vec3 at, const Subject& subject, const PlacementRules& rules) {
+  return {{at.x, at.y, at.z, subject.feet.x, subject.feet.y, subject.feet.z, subject.height, subject.radius,
+           rules.camera_radius, rules.min_distance, rules.floor, rules.ceiling},
+          subject.self};
+}
+
+bool PlacementMemo::Question::operator==(const Question& o) const {
+  return self == o.self && std::memcmp(words, o.words, sizeof(words)) == 0;
+}
+
+void PlacementMemo::check(platform::Engine& engine) {
+  const uint64_t solids = platform::PhysicsWorld::of(engine).solids_version();
+  const uint64_t structure = engine.structure_version();
+  if (&engine == engine_ && solids == solids_version_ && structure == structure_version_) return;
+  engine_ = &engine;
+  solids_version_ = solids;
+  structure_version_ = structure;
+  kept_count_ = kept_next_ = best_count_ = best_next_ = 0;
+}
+
+bool PlacementMemo::keeps(platform::Engine& engine, Vec3 eye, const Subject& subject, const PlacementRules& rules) {
+  check(engine);
+  const Question q = question(eye, subject, rules);
+  for (int i = 0; i < kept_count_; ++i)
+    if (kept_[i].q == q) return kept_[i].keeps;
+  const bool answer = presentation::keeps(engine, eye, subject, rules);
+  kept_[kept_next_] = {q, answer};
+  kept_next_ = (kept_next_ + 1) % 4;
+  kept_count_ = std::min(kept_count_ + 1, 4);
+  return answer;
+}
+
+std::optional<Orbit> PlacementMemo::best_orbit(platform::Engine& engine, const Subject& subject, const Orbit& wanted,
+                                               const PlacementRules& rules) {
+  check(engine);
+  const Question q = question({wanted.yaw, wanted.elevation, wanted.distance}, subject, rules);
+  for (int i = 0; i < best_count_; ++i)
+    if (best_[i].q == q) return best_[i].best;
+  const std::optional<Orbit> answer = presentation::best_orbit(engine, subject, wanted, rules);
+  best_[best_next_] = {q, answer};
+  best_next_ = (best_next_ + 1) % 2;
+  best_count_ = std::min(best_count_ + 1, 2);
+  return answer;
 }
 
 bool frames_whole(platform::Engine& engine, const platform::Camera& camera, const Subject& subject,

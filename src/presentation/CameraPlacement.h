@@ -3,6 +3,7 @@
 // the frame. The gameplay rig uses it to get out of the way of scenery; tests use it to judge any
 // camera, the cutaway cameras included.
 #pragma once
+#include <cstdint>
 #include <optional>
 
 #include "platform/core/camera.h"
@@ -67,6 +68,38 @@ bool keeps(platform::Engine& engine, platform::Vec3 eye, const Subject& subject,
 // rising to look down over what is in the way, then swinging to a side. nullopt when no spot does.
 std::optional<Orbit> best_orbit(platform::Engine& engine, const Subject& subject, const Orbit& wanted,
                                 const PlacementRules& rules);
+
+// One camera's recent answers of keeps and best_orbit, found by the exact bits of the question,
+// kept while no solid comes, goes or moves and the hierarchy stays as it is (which colliders are
+// the subject's own): a camera and a player standing still ask the same every frame.
+class PlacementMemo {
+ public:
+  bool keeps(platform::Engine& engine, platform::Vec3 eye, const Subject& subject, const PlacementRules& rules);
+  std::optional<Orbit> best_orbit(platform::Engine& engine, const Subject& subject, const Orbit& wanted,
+                                  const PlacementRules& rules);
+
+ private:
+  struct Question {
+    float words[12] = {};  // the eye or the wanted orbit, the subject's body, the rules
+    const platform::SceneObject* self = nullptr;
+    bool operator==(const Question& o) const;
+  };
+  static Question question(platform::Vec3 at, const Subject& subject, const PlacementRules& rules);
+  void check(platform::Engine& engine);  // forgets every answer once the world has changed
+  const platform::Engine* engine_ = nullptr;
+  uint64_t solids_version_ = 0, structure_version_ = 0;
+  struct Kept {
+    Question q;
+    bool keeps = false;
+  };
+  struct Best {
+    Question q;
+    std::optional<Orbit> best;
+  };
+  Kept kept_[4];  // the free place and the held one, this frame and the last
+  Best best_[2];
+  int kept_count_ = 0, kept_next_ = 0, best_count_ = 0, best_next_ = 0;
+};
 
 // The feet, middle and head and the corners of the body's upright box all project inside the
 // camera's frame (the middle `visible_height` share of it), in front of its near plane.

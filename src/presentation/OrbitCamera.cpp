@@ -272,13 +272,13 @@ void OrbitCamera::keep_in_view(float deltaTime) {
   const presentation::Orbit wanted = presentation::orbit_of(centre, m_Cam->position());
   if (wanted.distance < 1e-4f) return;
   const presentation::PlacementRules rules{m_CameraRadius, m_MinDistance, m_FloorHeight, m_CeilingHeight};
-  const bool free_keeps = presentation::keeps(engine(), m_Cam->position(), subject, rules);
+  const bool free_keeps = placement_.keeps(engine(), m_Cam->position(), subject, rules);
   if (!holding_ && free_keeps) return;
 
   // Where the camera should be now, as offsets from the rig's own direction.
   presentation::Orbit goal = wanted;
   if (!free_keeps) {
-    if (auto best = presentation::best_orbit(engine(), subject, wanted, rules)) {
+    if (auto best = placement_.best_orbit(engine(), subject, wanted, rules)) {
       goal = *best;
     } else {
       // Nowhere keeps the whole body: come in along the line to what is in the way, at least.
@@ -300,7 +300,7 @@ void OrbitCamera::keep_in_view(float deltaTime) {
                          ? goal.distance
                          : std::min(goal.distance, hold_distance_ + m_ReturnSpeed * deltaTime);
     const presentation::Orbit now{wanted.yaw + hold_yaw_, wanted.elevation + hold_elevation_, hold_distance_};
-    if (!presentation::keeps(engine(), presentation::orbit_point(centre, now), subject, rules)) {
+    if (!placement_.keeps(engine(), presentation::orbit_point(centre, now), subject, rules)) {
       hold_yaw_ = goal_yaw;  // the way back is blocked: straight to the goal
       hold_elevation_ = goal_elevation;
       hold_distance_ = goal.distance;

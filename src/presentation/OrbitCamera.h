@@ -5,6 +5,7 @@
 // the pivot sits at (Side, -Height, -Distance).
 #pragma once
 #include "platform/core/math.h"
+#include "presentation/CameraPlacement.h"
 #include "presentation/PivotBasedRigCamera.h"
 
 class OrbitCamera : public PivotBasedRigCamera {
@@ -73,4 +74,5 @@ class OrbitCamera : public PivotBasedRigCamera {
   float hold_yaw_ = 0, hold_elevation_ = 0, hold_distance_ = 0;
   bool placed_ = false;        // the rig has been put on its target once
   bool stick_turned_ = false;  // x and y came from the right stick in the last frame
+  presentation::PlacementMemo placement_;
 };

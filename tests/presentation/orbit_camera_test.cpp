@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/script_commands.h"
@@ -287,6 +289,81 @@ TEST_F(OrbitCameraInView, NeverComesNearerThanItsLeastDistanceAndKeepsTheWholeBo
     engine.destroy(block);
     step(120);
     EXPECT_NEAR((cam->m_Cam->local_position() - Vec3{0, 1, -6}).length(), 0, 1e-3);  // back on the rig's spot
+  }
+}
+
+// The camera's remembered answers are the ones asking afresh gives, through every change to the
+// solids and to which of them are the player's own (his colliders never block the view of him).
+TEST(PlacementMemo, AnswersAsAskingAfreshThroughEveryChange) {
+  platform::Engine engine;
+  platform::SceneObject* player = engine.create_object("Player");
+  player->set_position({0, 0, 10});
+  auto* body = player->add_component<platform::BoxCollider>();
+  body->center = {0, 0.9f, 0};
+  body->size = {0.6f, 1.8f, 0.6f};
+  auto make_wall = [&engine] {
+    platform::SceneObject* w = engine.create_object("Wall");
+    w->set_position({0, 2.5f, 6});
+    w->add_component<platform::BoxCollider>()->size = {10, 5, 0.4f};
+    return w;
+  };
+  platform::SceneObject* wall = make_wall();
+  const presentation::PlacementRules rules{0.25f, 2.2f, -1000, 1000};
+  const Vec3 behind{0, 1.9f, 4};  // the wall stands between this spot and him
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    bool blocked;  // the spot behind the wall does not keep him
+  };
+  const std::vector<Step> script = {
+      {"as built", [] {}, true},
+      {"asked again", [] {}, true},
+      {"moved aside",
+       [&] {
+         wall->set_position({20, 2.5f, 6});
+       },
+       false},
+      {"moved back",
+       [&] {
+         wall->set_position({0, 2.5f, 6});
+       },
+       true},
+      {"switched off", [&] { wall->get_component<platform::BoxCollider>()->set_enabled(false); }, false},
+      {"on again", [&] { wall->get_component<platform::BoxCollider>()->set_enabled(true); }, true},
+      {"made his own where it stands", [&] { wall->set_parent(player); }, false},
+      {"given back", [&] { wall->set_parent(nullptr); }, true},
+      {"destroyed", [&] { engine.destroy_immediate(wall); }, false},
+      {"another came", [&] { wall = make_wall(); }, true},
+      {"he stepped aside",
+       [&] {
+         player->set_position({30, 0, 10});
+       },
+       false},
+  };
+  presentation::PlacementMemo memo;
+  const std::vector<Vec3> spots = {behind, {0, 1.9f, 16}, {3, 6, 5}, {-2, 2, 12}};
+  for (size_t s = 0; s < script.size(); ++s) {
+    const Step& step = script[s];
+    SCOPED_TRACE(step.what);
+    step.run();
+    const presentation::Subject him = presentation::subject_of(*player);
+    EXPECT_EQ(presentation::keeps(engine, behind, him, rules), !step.blocked);
+    // A few of the spots, from a different one each step, each twice: asked, then remembered.
+    const size_t asked = 1 + s % spots.size();
+    for (size_t k = 0; k < 2 * asked; ++k) {
+      const Vec3 eye = spots[(s + k % asked) % spots.size()];
+      EXPECT_EQ(memo.keeps(engine, eye, him, rules), presentation::keeps(engine, eye, him, rules))
+          << eye.x << " " << eye.y << " " << eye.z;
+      const presentation::Orbit wanted = presentation::orbit_of(him.middle(), eye);
+      const auto best = presentation::best_orbit(engine, him, wanted, rules);
+      const auto remembered = memo.best_orbit(engine, him, wanted, rules);
+      ASSERT_EQ(remembered.has_value(), best.has_value());
+      if (best) {
+        EXPECT_EQ(remembered->yaw, best->yaw);
+        EXPECT_EQ(remembered->elevation, best->elevation);
+        EXPECT_EQ(remembered->distance, best->distance);
+      }
+    }
   }
 }
 

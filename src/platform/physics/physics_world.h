@@ -74,6 +74,12 @@ class PhysicsWorld {
   // Whether `p` lies strictly inside a solid box (on a face is outside). Asked many times a frame
   // by the camera, so it copies nothing.
   bool inside_solid(Vec3 p);
+  // Changes whenever a solid comes, goes or moves (this frame's poses included): what the solid
+  // queries answer holds while it stays the same and the colliders it named are alive.
+  uint64_t solids_version() {
+    sync();
+    return solids_version_;
+  }
 
   // [SECTION] From colliders ------------------------------------------------------------------
   void add(BoxCollider* c);
