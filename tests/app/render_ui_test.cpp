@@ -2,6 +2,9 @@
 // presses and releases turned into clicks, pointer events and slider drags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "app/render/pointer_router.h"
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
@@ -81,6 +84,106 @@ TEST_F(UiTest, CanvasesThatComeAndGoAreSeenAtOnce) {
   SceneObject* again = canvas("Again", 0);
   widget("W2", again, 0, 0, 100, 100);
   EXPECT_EQ(names(layout()), (std::vector<std::string>{"W2"}));
+}
+
+// The layout as a plain walk of the scene gives it: the canvases in the order the walk meets them,
+// then by sorting order, and every widget laid out on its own from its canvas down.
+std::vector<platform::UiWidget> walked_ui(platform::Engine& e, float w, float h) {
+  std::vector<platform::Canvas*> canvases;
+  for (platform::Canvas* c : e.find_objects_of_type<platform::Canvas>())
+    if (c->enabled()) canvases.push_back(c);
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](auto* a, auto* b) { return a->sortingOrder < b->sortingOrder; });
+  std::vector<platform::UiWidget> out;
+  std::function<void(SceneObject&, float)> below = [&](SceneObject& o, float scale) {
+    if (!o.active_self()) return;
+    if (o.get_component<platform::RectTransform>()) out.push_back({&o, platform::ui_rect(o, w, h), scale});
+    for (SceneObject* c : o.children())
+      if (!c->get_component<platform::Canvas>()) below(*c, scale);
+  };
+  for (platform::Canvas* c : canvases) {
+    SceneObject& root = *c->object();
+    const float scale = platform::canvas_scale(*c, w, h);
+    if (root.get_component<platform::RectTransform>()) out.push_back({&root, platform::ui_rect(root, w, h), scale});
+    for (SceneObject* child : root.children())
+      if (!child->get_component<platform::Canvas>()) below(*child, scale);
+  }
+  return out;
+}
+
+// The collect lays out a canvas in one walk and finds the canvases without walking the scene:
+// whatever moves, shows, hides or changes order, it gives what the plain walk gives, to the bit.
+TEST_F(UiTest, TheCollectedLayoutMatchesAPlainWalkThroughChanges) {
+  auto rt = [](SceneObject* o) { return o->get_component<platform::RectTransform>(); };
+  SceneObject* kept = canvas("Kept", 0);  // survives scene loads, so it comes after the scene's roots
+  widget("KeptW", kept, 5, 5, 50, 50);
+  SceneObject* front = canvas("Front", 0);
+  SceneObject* button_row = widget("Row", front, 100, 20, 600, 80);
+  rt(button_row)->anchorMin = {0.1f, 0.05f};
+  rt(button_row)->anchorMax = {0.9f, 0.2f};
+  widget("Ok", button_row, 120, 30, 90, 40);
+  SceneObject* back = canvas("Back", 0);
+  back->add_component<platform::RectTransform>();
+  back->get_component<platform::Canvas>()->referenceResolution = {800, 600};
+  SceneObject* panel = widget("Panel", back, 40, 40, 500, 300);
+  rt(panel)->anchorMin = {0.25f, 0.1f};
+  rt(panel)->anchorMax = {0.75f, 0.9f};
+  SceneObject* holder = engine.create_object("Holder", panel);  // no rectangle: its children lay out in the panel's
+  SceneObject* deep = widget("Deep", holder, 60, 60, 100, 100);
+  widget("Deeper", deep, 70, 70, 33.3f, 17.7f);
+  SceneObject* nested = engine.create_object("Nested", panel);
+  nested->add_component<platform::RectTransform>();
+  nested->add_component<platform::Canvas>()->sortingOrder = 2;
+  widget("NestedW", nested, 10, 10, 20, 20);
+  SceneObject* off = engine.create_object("Off");
+  off->set_active(false);
+  SceneObject* hidden = canvas("Hidden", -5);
+  hidden->set_parent(off);
+  widget("HiddenW", hidden, 0, 0, 10, 10);
+  engine.dont_destroy_on_load(kept);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"as built", [] {}},
+      {"a tied canvas moved first", [&] { back->set_sibling_index(0); }},
+      {"a rectangle moved",
+       [&] {
+         rt(panel)->set_anchored_position({-30.5f, 12.25f});
+       }},
+      {"an anchor changed",
+       [&] {
+         rt(deep)->anchorMax = {0.6f, 0.7f};
+       }},
+      {"a middle object hidden", [&] { holder->set_active(false); }},
+      {"and shown again", [&] { holder->set_active(true); }},
+      {"a widget reparented", [&] { deep->set_parent(button_row, false); }},
+      {"a widget moved before its siblings", [&] { deep->set_sibling_index(0); }},
+      {"a sorting order changed", [&] { nested->get_component<platform::Canvas>()->sortingOrder = -1; }},
+      {"a canvas disabled", [&] { back->get_component<platform::Canvas>()->set_enabled(false); }},
+      {"a hidden canvas shown", [&] { off->set_active(true); }},
+      {"the reference resolution changed",
+       [&] {
+         hidden->get_component<platform::Canvas>()->referenceResolution = {0, 400};
+       }},
+      {"a canvas destroyed", [&] { engine.destroy(front); }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    engine.step(1.0 / 60);
+    for (auto [w, h] : {std::pair{1000.0f, 640.0f}, std::pair{1280.0f, 720.0f}}) {
+      const auto got = platform::collect_ui(engine, w, h);
+      const auto want = walked_ui(engine, w, h);
+      ASSERT_EQ(names(got), names(want)) << c.what;
+      for (size_t i = 0; i < got.size(); ++i) {
+        const auto &g = got[i].rect, &x = want[i].rect;
+        EXPECT_TRUE(g.x == x.x && g.y == x.y && g.w == x.w && g.h == x.h && got[i].scale == want[i].scale)
+            << c.what << ": " << names(got)[i];
+      }
+    }
+  }
 }
 
 TEST_F(UiTest, TheRaycastFindsTheTopmostWidgetThatTakesPointers) {

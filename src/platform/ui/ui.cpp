@@ -26,6 +26,20 @@ void RectTransform::set_anchored_position(Vec2 p) {
   offsetMax = p + s * 0.5f;
 }
 
+Canvas::Canvas() {
+  live_list().push_back(this);
+}
+
+Canvas::~Canvas() {
+  auto& all = live_list();
+  all.erase(std::find(all.begin(), all.end(), this));
+}
+
+std::vector<const Canvas*>& Canvas::live_list() {
+  static auto* all = new std::vector<const Canvas*>;  // never freed: a canvas may outlive static destruction
+  return *all;
+}
+
 void Canvas::reflect(TypeBuilder<Canvas>& t) {
   t.field("sortingOrder", &Canvas::sortingOrder).field("referenceResolution", &Canvas::referenceResolution);
 }
@@ -123,6 +137,20 @@ Canvas* ui_canvas(const SceneObject& widget) {
   return widget.get_component_in_parent<Canvas>();
 }
 
+float detail::layout_scale(Vec2 ref, float screen_w, float screen_h) {
+  // Scale between matching width and matching height, half each (geometric mean).
+  const float sx = ref.x > 0 ? screen_w / ref.x : 1, sy = ref.y > 0 ? screen_h / ref.y : 1;
+  return std::sqrt(sx * sy);
+}
+
+Rect detail::child_rect(const Rect& r, const RectTransform& rt, float k) {
+  const float x0 = r.x + r.w * rt.anchorMin.x + rt.offsetMin.x * k;
+  const float y0 = r.y + r.h * rt.anchorMin.y + rt.offsetMin.y * k;
+  const float x1 = r.x + r.w * rt.anchorMax.x + rt.offsetMax.x * k;
+  const float y1 = r.y + r.h * rt.anchorMax.y + rt.offsetMax.y * k;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 Rect ui_rect(const SceneObject& widget, float screen_w, float screen_h) {
   // Chain from the canvas down to the widget.
   std::vector<const SceneObject*> chain;
@@ -136,20 +164,12 @@ Rect ui_rect(const SceneObject& widget, float screen_w, float screen_h) {
   }
   Vec2 ref{1280, 720};
   if (canvas_obj) ref = canvas_obj->get_component<Canvas>()->referenceResolution;
-  // Scale between matching width and matching height, half each (geometric mean).
-  float sx = ref.x > 0 ? screen_w / ref.x : 1, sy = ref.y > 0 ? screen_h / ref.y : 1;
-  float k = std::sqrt(sx * sy);
+  const float k = detail::layout_scale(ref, screen_w, screen_h);
   Rect r{0, 0, screen_w, screen_h};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const SceneObject* o = *it;
     if (o == canvas_obj) continue;
-    const RectTransform* rt = o->get_component<RectTransform>();
-    if (!rt) continue;
-    float x0 = r.x + r.w * rt->anchorMin.x + rt->offsetMin.x * k;
-    float y0 = r.y + r.h * rt->anchorMin.y + rt->offsetMin.y * k;
-    float x1 = r.x + r.w * rt->anchorMax.x + rt->offsetMax.x * k;
-    float y1 = r.y + r.h * rt->anchorMax.y + rt->offsetMax.y * k;
-    r = {x0, y0, x1 - x0, y1 - y0};
+    if (const RectTransform* rt = o->get_component<RectTransform>()) r = detail::child_rect(r, *rt, k);
   }
   return r;
 }

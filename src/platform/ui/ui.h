@@ -1,10 +1,10 @@
 // UI widgets: rectangles anchored to their parent, canvases, labels, images, sliders, buttons,
 // pointer events and scroll views. Layout is against the canvas's reference resolution.
 #pragma once
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -30,17 +30,19 @@ class RectTransform : public Component {
 class Canvas : public Component {
   TORVANE_TYPE(Canvas)
  public:
-  Canvas() { ++live_; }
+  Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
-  ~Canvas() override { --live_; }
+  ~Canvas() override;
   int sortingOrder = 0;
   Vec2 referenceResolution{1280, 720};
-  // Canvases in existence in the process: with none, there is no UI to look for in any scene.
-  static int live_count() { return live_.load(std::memory_order_relaxed); }
+  // Every canvas in existence in the process, in no particular order (dead ones until freed), so
+  // finding the UI never walks a scene looking for them. Canvases are made and freed on the
+  // engine's thread, like every other object.
+  static const std::vector<const Canvas*>& live() { return live_list(); }
 
  private:
-  static inline std::atomic<int> live_{0};
+  static std::vector<const Canvas*>& live_list();
 };
 
 class Text : public Component {
@@ -126,6 +128,14 @@ class ScrollRect : public Component {
   bool vertical = false;
   Vec2 normalizedPosition{0, 0};
 };
+
+namespace detail {
+// The scale from reference pixels to screen pixels that layout uses (geometric mean of the two
+// ratios; 1 on an axis whose reference size is not positive).
+float layout_scale(Vec2 reference, float screen_w, float screen_h);
+// A rectangle anchored in its parent's and offset by `k` times its offsets.
+Rect child_rect(const Rect& parent, const RectTransform& rt, float k);
+}  // namespace detail
 
 // Lays out a widget against a screen of the given size: the rectangle of every RectTransform from
 // its canvas down, scaled from the canvas's reference resolution (match width and height equally).

@@ -12,16 +12,21 @@ namespace {
 
 struct CanvasEntry {
   Canvas* canvas;
-  size_t scene_order;
+  std::vector<size_t> scene_order;  // the walk's order: its object's place, then the component's
 };
 
-void collect_below(SceneObject& object, const Canvas& canvas, float scale, float w, float h,
-                   std::vector<UiWidget>& out) {
+// Rectangles are composed from the parent's down, each widget's from the one above it, with the
+// same arithmetic as ui_rect, so one walk lays out the whole canvas.
+void collect_below(SceneObject& object, const Rect& parent, float k, float scale, std::vector<UiWidget>& out) {
   if (!object.active_self()) return;
-  if (object.get_component<RectTransform>()) out.push_back({&object, ui_rect(object, w, h), scale});
+  Rect r = parent;
+  if (const auto* rt = object.get_component<RectTransform>()) {
+    r = detail::child_rect(parent, *rt, k);
+    out.push_back({&object, r, scale});
+  }
   for (SceneObject* child : object.children()) {
-    if (auto* nested = child->get_component<Canvas>(); nested && nested != &canvas) continue;
-    collect_below(*child, canvas, scale, w, h, out);
+    if (child->get_component<Canvas>()) continue;  // a nested canvas is drawn in its own turn
+    collect_below(*child, r, k, scale, out);
   }
 }
 
@@ -34,22 +39,35 @@ float canvas_scale(const Canvas& canvas, float screen_w, float screen_h) {
 }
 
 std::vector<UiWidget> collect_ui(const Engine& engine, float screen_w, float screen_h) {
-  if (Canvas::live_count() == 0) return {};  // a scene of thousands of objects and no UI: no walk
+  // The enabled canvases on objects active in the hierarchy, in the order a walk of the scenes
+  // meets them (what find_objects_of_type gives), then by sorting order.
   std::vector<CanvasEntry> canvases;
-  for (Canvas* c : engine.find_objects_of_type<Canvas>())
-    if (c->enabled()) canvases.push_back({c, canvases.size()});
+  for (const Canvas* c : Canvas::live()) {
+    SceneObject* o = c->object();
+    if (!o || !c->is_alive() || !c->enabled() || !o->active_in_hierarchy() || &o->engine() != &engine) continue;
+    std::vector<size_t> order = engine.scene_order(o);
+    if (order.empty()) continue;  // in neither the active scene nor the survivors
+    const auto& comps = o->components();
+    for (size_t i = 0; i < comps.size(); ++i)
+      if (comps[i].get() == c) order.push_back(i);
+    canvases.push_back({const_cast<Canvas*>(c), std::move(order)});
+  }
+  std::sort(canvases.begin(), canvases.end(),
+            [](const CanvasEntry& a, const CanvasEntry& b) { return a.scene_order < b.scene_order; });
   std::stable_sort(canvases.begin(), canvases.end(), [](const CanvasEntry& a, const CanvasEntry& b) {
     return a.canvas->sortingOrder < b.canvas->sortingOrder;
   });
   std::vector<UiWidget> out;
   for (const CanvasEntry& e : canvases) {
     SceneObject& root = *e.canvas->object();
-    // find_objects_of_type only returns canvases on objects active in the hierarchy.
     const float scale = canvas_scale(*e.canvas, screen_w, screen_h);
-    if (root.get_component<RectTransform>()) out.push_back({&root, ui_rect(root, screen_w, screen_h), scale});
+    // As ui_rect lays out: the canvas object fills the screen, at the scale of its first canvas.
+    const Rect full{0, 0, screen_w, screen_h};
+    const float k = detail::layout_scale(root.get_component<Canvas>()->referenceResolution, screen_w, screen_h);
+    if (root.get_component<RectTransform>()) out.push_back({&root, full, scale});
     for (SceneObject* child : root.children()) {
       if (child->get_component<Canvas>()) continue;
-      collect_below(*child, *e.canvas, scale, screen_w, screen_h, out);
+      collect_below(*child, full, k, scale, out);
     }
   }
   return out;
