@@ -23,15 +23,25 @@ TORVANE_REGISTER(SoundCues)
 namespace {
 
 bool shown(const platform::Ref<platform::SceneObject>& o) {
-  return o && o->active_in_hierarchy();
-}
-
-uint64_t cue_of(const platform::Ref<platform::SceneObject>& o) {
-  const platform::Animator* a = o ? o->get_component<platform::Animator>() : nullptr;
-  return a ? a->cue_serial() : 0;
+  const platform::SceneObject* p = o.get();
+  return p && p->active_in_hierarchy();
 }
 
 }  // namespace
+
+template <class T>
+T* SoundCues::Watched<T>::on(const platform::Ref<platform::SceneObject>& ref) {
+  platform::SceneObject* o = ref.get();
+  if (!o) return nullptr;
+  T* c = object_id == o->id() ? component.get() : nullptr;
+  if (!c) {
+    // The object's first live one, as a look-up by type gives.
+    c = o->get_component<T>();
+    object_id = o->id();
+    component = c;
+  }
+  return c;
+}
 
 // The first run of digits in the text, or -1 when there is none.
 long SoundCues::number_in(const std::string& text) {
@@ -53,17 +63,21 @@ void SoundCues::play(const std::string& clip) {
 }
 
 void SoundCues::update() {
-  placed_shown_.resize(placedParts.size());
-  opener_shown_.resize(openers.size());
-  cues_.resize(animatedParts.size());
-  cash_.resize(cashTexts.size(), -1);
+  // Resized only when a list changed length: a resize to the same size still costs a call.
+  if (placed_shown_.size() != placedParts.size()) placed_shown_.resize(placedParts.size());
+  if (opener_shown_.size() != openers.size()) opener_shown_.resize(openers.size());
+  if (cues_.size() != animatedParts.size()) cues_.resize(animatedParts.size());
+  if (animators_.size() != animatedParts.size()) animators_.resize(animatedParts.size());
+  if (cash_.size() != cashTexts.size()) cash_.resize(cashTexts.size(), -1);
+  if (texts_.size() != cashTexts.size()) texts_.resize(cashTexts.size());
   for (size_t i = 0; i < placedParts.size(); ++i) {
     const bool now = shown(placedParts[i]);
     if (primed_ && placed_shown_[i] && !now) play(placedClip);
     placed_shown_[i] = now;
   }
   for (size_t i = 0; i < animatedParts.size(); ++i) {
-    const uint64_t now = cue_of(animatedParts[i]);
+    const platform::Animator* a = animators_[i].on(animatedParts[i]);
+    const uint64_t now = a ? a->cue_serial() : 0;
     if (primed_ && now != cues_[i]) play(animatedClip);
     cues_[i] = now;
   }
@@ -73,7 +87,7 @@ void SoundCues::update() {
     opener_shown_[i] = now;
   }
   for (size_t i = 0; i < cashTexts.size(); ++i) {
-    const platform::Text* text = cashTexts[i] ? cashTexts[i]->get_component<platform::Text>() : nullptr;
+    const platform::Text* text = texts_[i].on(cashTexts[i]);
     const long now = text && shown(cashTexts[i]) ? number_in(text->text()) : -1;
     if (primed_ && now > cash_[i] && cash_[i] >= 0) play(cashClip);
     cash_[i] = now;

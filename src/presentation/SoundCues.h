@@ -47,10 +47,21 @@ class SoundCues : public platform::Behaviour {
   void steps();
   static long number_in(const std::string& text);
 
+  // The component watched on a listed object, found once and looked for again only when it is
+  // gone or the list names another object (fields can be set while the game runs).
+  template <class T>
+  struct Watched {
+    uint64_t object_id = 0;
+    platform::Ref<T> component;
+    T* on(const platform::Ref<platform::SceneObject>& ref);
+  };
+
   bool primed_ = false;  // the first frame only records what it sees
-  std::vector<bool> placed_shown_, opener_shown_;
+  std::vector<char> placed_shown_, opener_shown_;
   std::vector<uint64_t> cues_;
   std::vector<long> cash_;
+  std::vector<Watched<platform::Animator>> animators_;
+  std::vector<Watched<platform::Text>> texts_;
   platform::Ref<platform::SkinnedMeshRenderer> model_;
   std::string last_clip_;
   long last_step_ = -1;

@@ -83,6 +83,44 @@ TEST_F(SoundCuesTest, EachWatchedChangePlaysItsClipOnce) {
   }
 }
 
+// What is watched on a listed object is found once and kept: a replaced animator, or another
+// object set in the list while the game runs, is watched from then on and the old one no more.
+TEST_F(SoundCuesTest, AReplacedAnimatorAndANewlyListedDoorAreWatchedFromThen) {
+  engine.destroy(door->get_component<Animator>());
+  step();
+  Animator* fresh = door->add_component<Animator>();
+  step();
+  EXPECT_TRUE(heard().empty());
+  fresh->SetTrigger("DoorOpenNow");
+  step();
+  EXPECT_EQ(heard(), std::vector<std::string>{"DoorClip"}) << "the new animator is heard";
+
+  SceneObject* other = engine.create_object("OtherDoor");
+  Animator* other_anim = other->add_component<Animator>();
+  other_anim->SetTrigger("DoorOpenNow");  // its count matches the one heard last: listing it is quiet
+  cues->animatedParts = {other};
+  step();
+  EXPECT_TRUE(heard().empty());
+  fresh->SetTrigger("DoorOpenNow");
+  step();
+  EXPECT_TRUE(heard().empty()) << "the door no longer listed is not heard";
+  other_anim->SetTrigger("DoorOpenNow");
+  step();
+  EXPECT_EQ(heard(), std::vector<std::string>{"DoorClip"});
+
+  Text* other_cash = engine.create_object("OtherCash")->add_component<Text>();
+  other_cash->set_text("$ 5");
+  cues->cashTexts = {other_cash->object()};
+  step();
+  heard();
+  cash->set_text("$ 1000");
+  step();
+  EXPECT_TRUE(heard().empty()) << "the cash text no longer listed is not heard";
+  other_cash->set_text("$ 6");
+  step();
+  EXPECT_EQ(heard(), std::vector<std::string>{"Cash"});
+}
+
 TEST(SoundCuesSteps, FootstepsFollowTheWalkClipTwiceACycle) {
   Engine engine;
   SceneObject* walker = engine.create_object("Player");
