@@ -175,6 +175,35 @@ TEST_F(EngineTest, ScheduledCallsRunOnGameTimeAndFreezeAtScaleZero) {
   EXPECT_EQ(p->counter, 2);
 }
 
+// Services are found by a slot per type: one provided after another was made replaces it from
+// the next look-up on, and each engine keeps its own.
+struct Counter {
+  explicit Counter(Engine&) {}
+  explicit Counter(int v) : value(v) {}
+  int value = 0;
+};
+struct Unused {
+  explicit Unused(Engine&) {}
+};
+
+TEST(EngineServices, AServiceProvidedAfterUseReplacesItAndEachEngineKeepsItsOwn) {
+  Engine a;
+  EXPECT_FALSE(a.has_service<Counter>());
+  a.service<Counter>().value = 1;
+  EXPECT_TRUE(a.has_service<Counter>());
+  a.provide(std::make_unique<Counter>(7));
+  EXPECT_EQ(a.service<Counter>().value, 7);
+  {
+    Engine b;
+    EXPECT_FALSE(b.has_service<Counter>()) << "a slot of one engine says nothing of another's";
+    b.provide(std::make_unique<Counter>(3));
+    EXPECT_EQ(b.service<Counter>().value, 3);
+    EXPECT_FALSE(b.has_service<Unused>());
+  }
+  EXPECT_EQ(a.service<Counter>().value, 7);
+  EXPECT_FALSE(a.has_service<Unused>());
+}
+
 // A full-screen ad holds the game as a phone pauses an app under one; frames go on so it can be
 // closed. Two views can be up at once (a network ad over the in-house one): both must go.
 TEST_F(EngineTest, FullScreenViewsHoldGameTimeUntilTheLastOneGoes) {

@@ -13,6 +13,11 @@ class Component : public Object {
  public:
   ~Component() override = default;
   virtual const TypeInfo& type() const = 0;
+  // type(), kept from the first ask: look-ups by type read it many times a frame.
+  const TypeInfo& cached_type() const {
+    if (!type_) type_ = &type();
+    return *type_;
+  }
 
   SceneObject* object() const { return object_; }
   Engine& engine() const;
@@ -43,6 +48,7 @@ class Component : public Object {
   friend struct SceneLoader;
   friend class SceneBuilderAccess;
   SceneObject* object_ = nullptr;
+  mutable const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
   bool first_activation_done_ = false;  // play-on-awake handled
   bool follows_pose_ = false;

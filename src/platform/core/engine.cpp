@@ -92,9 +92,15 @@ Engine::~Engine() {
   for (SceneObject* r : roots)
     if (r->is_alive()) kill_object(r);
   objects_.clear();
+  service_slots_.clear();  // first, so no slot points into a holder the clear frees
   services_.clear();
   release_own_services();
   g_current = previous_current_;
+}
+
+size_t Engine::new_service_slot() {
+  static size_t next = 0;
+  return next++;
 }
 
 Engine& Engine::current() {

@@ -118,20 +118,27 @@ class Engine {
   // T(Engine&) the first time it is asked for, unless a host provided one.
   template <class T>
   T& service() {
+    const size_t slot = service_slot<T>();
+    if (slot < service_slots_.size() && service_slots_[slot])
+      return *static_cast<Holder<T>*>(service_slots_[slot])->value;
     auto it = services_.find(std::type_index(typeid(T)));
     if (it == services_.end()) {
       auto holder = std::make_shared<Holder<T>>(std::make_unique<T>(*this));
       it = services_.emplace(std::type_index(typeid(T)), holder).first;
     }
+    remember_service(slot, it->second.get());
     return *static_cast<Holder<T>*>(it->second.get())->value;
   }
   template <class T>
   void provide(std::unique_ptr<T> value) {
-    services_[std::type_index(typeid(T))] = std::make_shared<Holder<T>>(std::move(value));
+    auto holder = std::make_shared<Holder<T>>(std::move(value));
+    services_[std::type_index(typeid(T))] = holder;
+    remember_service(service_slot<T>(), holder.get());
   }
   template <class T>
   bool has_service() const {
-    return services_.count(std::type_index(typeid(T))) != 0;
+    const size_t slot = service_slot<T>();
+    return slot < service_slots_.size() && service_slots_[slot];
   }
 
   // [SECTION] Time ----------------------------------------------------------------------------
@@ -326,6 +333,20 @@ class Engine {
   void release_own_services();
   void create_residents();
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  // The holder in services_ of each service type by its slot (null: none yet), so the look-ups
+  // every frame makes index a vector instead of hashing a type name. Every change to services_
+  // goes through service() and provide(), which keep it.
+  std::vector<void*> service_slots_;
+  static size_t new_service_slot();
+  template <class T>
+  static size_t service_slot() {
+    static const size_t slot = new_service_slot();
+    return slot;
+  }
+  void remember_service(size_t slot, void* holder) {
+    if (slot >= service_slots_.size()) service_slots_.resize(slot + 1, nullptr);
+    service_slots_[slot] = holder;
+  }
 
   double time_ = 0, unscaled_time_ = 0, delta_time_ = 0, unscaled_delta_time_ = 0, accumulator_ = 0;
   float time_scale_ = 1;

@@ -11,14 +11,17 @@ uint64_t g_next_id = 1;
 
 struct LiveBits {
   static void set(uint64_t id, bool alive) {
-    std::vector<uint64_t>& bits = Object::live_bits();
+    // Never freed: an object destroyed during static destruction still clears its bit.
+    static auto* bits = new std::vector<uint64_t>;
     std::size_t word = static_cast<std::size_t>(id >> 6);
-    if (word >= bits.size()) {
+    if (word >= bits->size()) {
       if (!alive) return;
-      bits.resize(word + 1 + word / 2, 0);
+      bits->resize(word + 1 + word / 2, 0);
+      Object::live_words_ = bits->data();
+      Object::live_word_count_ = bits->size();
     }
     uint64_t mask = uint64_t{1} << (id & 63);
-    bits[word] = alive ? (bits[word] | mask) : (bits[word] & ~mask);
+    (*bits)[word] = alive ? ((*bits)[word] | mask) : ((*bits)[word] & ~mask);
   }
 };
 

@@ -22,8 +22,7 @@ class Object {
   // Inline: every reference read asks it, many times a frame.
   static bool is_alive_id(uint64_t id) {
     const std::size_t word = static_cast<std::size_t>(id >> 6);
-    const std::vector<uint64_t>& bits = live_bits();
-    return id != 0 && word < bits.size() && (bits[word] >> (id & 63) & 1) != 0;
+    return id != 0 && word < live_word_count_ && (live_words_[word] >> (id & 63) & 1) != 0;
   }
 
  protected:
@@ -34,11 +33,10 @@ class Object {
  private:
   friend struct LiveBits;
   // One bit per id ever handed out (ids are never reused): liveness is a shift and a mask rather
-  // than a hash look-up. Made on first use, so a static initialiser may make objects too.
-  static std::vector<uint64_t>& live_bits() {
-    static std::vector<uint64_t> bits;
-    return bits;
-  }
+  // than a hash look-up. A plain pointer and count, set before any initialiser runs, so a static
+  // initialiser may make objects too and a read needs no first-use check.
+  static inline const uint64_t* live_words_ = nullptr;
+  static inline std::size_t live_word_count_ = 0;
   uint64_t id_;
 };
 

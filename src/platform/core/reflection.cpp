@@ -133,6 +133,11 @@ size_t new_cast_slot() {
   return next++;
 }
 
+signed char remember_cast(const TypeInfo& type, size_t slot, bool converts) {
+  if (slot >= type.cast_memo.size()) type.cast_memo.resize(slot + 1, -1);
+  return type.cast_memo[slot] = converts ? 1 : 0;
+}
+
 bool TypeInfo::is_a(const TypeInfo& other) const {
   for (const TypeInfo* t = this; t; t = t->base)
     if (t == &other) return true;

@@ -83,6 +83,8 @@ struct TypeInfo {
 
 // One slot in TypeInfo::cast_memo per C++ type that components are looked up by.
 size_t new_cast_slot();
+// Keeps the answer for a type and slot in its cast_memo, and returns it (1 or 0).
+signed char remember_cast(const TypeInfo& type, size_t slot, bool converts);
 
 class TypeRegistry {
  public:

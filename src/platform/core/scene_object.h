@@ -25,10 +25,10 @@ T* component_cast(Component* c) {
     return c;
   } else if constexpr (requires(Component * p) { static_cast<T*>(p); }) {
     static const size_t slot = new_cast_slot();
-    std::vector<signed char>& memo = c->type().cast_memo;
-    if (slot >= memo.size()) memo.resize(slot + 1, -1);
-    if (memo[slot] < 0) memo[slot] = dynamic_cast<T*>(c) != nullptr ? 1 : 0;
-    return memo[slot] ? static_cast<T*>(c) : nullptr;
+    const TypeInfo& type = c->cached_type();
+    signed char known = slot < type.cast_memo.size() ? type.cast_memo[slot] : -1;
+    if (known < 0) known = remember_cast(type, slot, dynamic_cast<T*>(c) != nullptr);
+    return known ? static_cast<T*>(c) : nullptr;
   } else {
     return dynamic_cast<T*>(c);
   }
