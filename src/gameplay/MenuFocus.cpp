@@ -34,10 +34,12 @@ std::vector<std::pair<platform::Button*, platform::Rect>> pressable(platform::En
   const platform::Input& in = e.input();
   const auto ui = platform::collect_ui(e, static_cast<float>(in.screen_width), static_cast<float>(in.screen_height));
   std::vector<std::pair<platform::Button*, platform::Rect>> out;
-  for (const platform::UiWidget& w : ui) {
+  std::vector<signed char> takes;  // what takes pointers, asked once a widget for all the buttons
+  for (size_t i = 0; i < ui.size(); ++i) {
+    const platform::UiWidget& w = ui[i];
     auto* b = w.object->get_component<platform::Button>();
     if (!b || !b->enabled() || !b->interactable || w.rect.w < 2 || w.rect.h < 2) continue;
-    if (platform::ui_is_covered(ui, *w.object)) continue;
+    if (platform::ui_is_covered_at(ui, i, takes)) continue;
     out.emplace_back(b, w.rect);
   }
   return out;

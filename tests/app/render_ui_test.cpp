@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "app/render/pointer_router.h"
 #include "platform/core/engine.h"
@@ -198,6 +199,36 @@ TEST_F(UiTest, TheRaycastFindsTheTopmostWidgetThatTakesPointers) {
   EXPECT_STREQ(hit_name({150, 120}), "Btn");
   EXPECT_STREQ(hit_name({300, 300}), "Panel");
   EXPECT_STREQ(hit_name({900, 600}), "");
+}
+
+// What covers a widget: something drawn after it that takes a finger at its centre, not its own
+// children, not glass, hidden images or edges away from the centre. Asked of every widget with one
+// shared memo, in any order, it answers as the one-off question does.
+TEST_F(UiTest, WhatCoversAWidgetIsTheSameAskedOnceOrOfEveryWidget) {
+  SceneObject* c = canvas("C", 0);
+  int clicks = 0;
+  button(widget("UnderPanel", c, 0, 0, 100, 100), &clicks);
+  button(widget("UnderGlass", c, 200, 0, 100, 100), &clicks);
+  button(widget("UnderHidden", c, 400, 0, 100, 100), &clicks);
+  SceneObject* parent = widget("WithIcon", c, 600, 0, 100, 100);
+  button(parent, &clicks);
+  widget("Icon", parent, 640, 40, 20, 20)->add_component<platform::Image>();
+  button(widget("EdgeOnly", c, 800, 0, 100, 100), &clicks);
+  widget("Panel", c, 0, 0, 150, 150)->add_component<platform::Image>();
+  widget("Glass", c, 200, 0, 100, 100)->add_component<platform::Image>()->raycastTarget = false;
+  widget("Hidden", c, 400, 0, 100, 100)->add_component<platform::Image>()->set_enabled(false);
+  widget("Edge", c, 880, 0, 100, 100)->add_component<platform::Image>();
+  const std::map<std::string, bool> expected = {
+      {"UnderPanel", true}, {"UnderGlass", false}, {"UnderHidden", false}, {"WithIcon", false}, {"Icon", false},
+      {"EdgeOnly", false},  {"Panel", false},      {"Glass", false},       {"Hidden", false},   {"Edge", false}};
+  const auto ui = layout();
+  ASSERT_EQ(ui.size(), expected.size());
+  std::vector<signed char> takes;
+  for (size_t i = ui.size(); i-- > 0;) {
+    const std::string& name = ui[i].object->name();
+    EXPECT_EQ(platform::ui_is_covered_at(ui, i, takes), expected.at(name)) << name;
+    EXPECT_EQ(platform::ui_is_covered(ui, *ui[i].object), expected.at(name)) << name;
+  }
 }
 
 TEST_F(UiTest, AButtonWithNoImageStillTakesPointers) {

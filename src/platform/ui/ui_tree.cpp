@@ -89,12 +89,25 @@ int ui_hit(const std::vector<UiWidget>& widgets, Vec2 p) {
 bool ui_is_covered(const std::vector<UiWidget>& widgets, const SceneObject& object) {
   auto at = std::find_if(widgets.begin(), widgets.end(), [&](const UiWidget& w) { return w.object == &object; });
   if (at == widgets.end()) return false;
-  const Vec2 centre{at->rect.x + at->rect.w / 2, at->rect.y + at->rect.h / 2};
-  const int hit = ui_hit(widgets, centre);
-  if (hit < 0 || hit <= at - widgets.begin()) return false;
-  for (const SceneObject* o = widgets[static_cast<size_t>(hit)].object; o; o = o->parent())
-    if (o == &object) return false;
-  return true;
+  std::vector<signed char> takes;
+  return ui_is_covered_at(widgets, static_cast<size_t>(at - widgets.begin()), takes);
+}
+
+bool ui_is_covered_at(const std::vector<UiWidget>& widgets, size_t index, std::vector<signed char>& takes) {
+  if (takes.size() != widgets.size()) takes.assign(widgets.size(), -1);
+  const UiWidget& at = widgets[index];
+  const Vec2 centre{at.rect.x + at.rect.w / 2, at.rect.y + at.rect.h / 2};
+  // The raycast from the top, stopped where it reaches the widget itself: only something drawn
+  // after it can cover it.
+  for (size_t i = widgets.size(); i-- > index + 1;) {
+    if (!widgets[i].rect.contains(centre)) continue;
+    if (takes[i] < 0) takes[i] = takes_pointer(*widgets[i].object) ? 1 : 0;
+    if (!takes[i]) continue;
+    for (const SceneObject* o = widgets[i].object; o; o = o->parent())
+      if (o == at.object) return false;  // its own child
+    return true;
+  }
+  return false;
 }
 
 }  // namespace platform

@@ -37,6 +37,10 @@ int ui_hit(const std::vector<UiWidget>& widgets, Vec2 p);
 // children do not count). False when the object is not drawn at all.
 bool ui_is_covered(const std::vector<UiWidget>& widgets, const SceneObject& object);
 
+// ui_is_covered for the widget at `index`, for a caller that asks it of many widgets of one list:
+// `takes` keeps takes_pointer's answer for each widget once asked (sized to the list on first use).
+bool ui_is_covered_at(const std::vector<UiWidget>& widgets, size_t index, std::vector<signed char>& takes);
+
 // The object that handles a pointer for a hit widget: the widget itself or the nearest ancestor
 // carrying T (as pointer events bubble up); nullptr when none does.
 template <class T>
