@@ -134,9 +134,11 @@ void OptionsApplier::start() {
 // screen is not a reason to turn shadows back on mid-level.
 void OptionsApplier::update() {
   platform::Engine& e = engine();
-  if (auto_level_ >= 2 || GameOptions::get(e, GameOptions::Quality) != 0) return;
+  // Asked every frame: the keys are made once.
+  static const std::string kQuality = GameOptions::Quality, kAuto = "options.auto_graphics";
+  if (auto_level_ >= 2 || GameOptions::get(e, kQuality) != 0) return;
   // Benchmarks measure the renderer as configured.
-  if (!e.service<platform::Settings>().get_bool("options.auto_graphics", true)) return;
+  if (!e.service<platform::Settings>().get_bool(kAuto, true)) return;
   if (e.unscaled_time() < 3) return;
   frame_ms_.push_back(static_cast<float>(e.unscaled_delta_time() * 1000));
   if (frame_ms_.size() < 120) return;

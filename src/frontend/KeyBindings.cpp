@@ -1,6 +1,7 @@
 // The bindings table, its checks and the words for it; see KeyBindings.h.
 #include "frontend/KeyBindings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -102,8 +103,13 @@ std::string fill_in(platform::Engine& engine, const std::string& text) {
           i = close + 1;
           continue;
         }
+      out += text[i++];
+      continue;
     }
-    out += text[i++];
+    // Hints are read every frame: the words up to the next name go in at once.
+    const size_t next = std::min(text.find('{', i), text.size());
+    out.append(text, i, next - i);
+    i = next;
   }
   return out;
 }
