@@ -313,6 +313,47 @@ TEST(SqliteSettingsStore, TwoProcessesWriteOneFileTogether) {
   EXPECT_EQ(store->entries().size(), 2u * kWrites);
 }
 
+// Readers every frame keep what they worked out while the generation stays: every step that an
+// answer can show moves it, reading never does, and a recording store follows the one it wraps.
+TYPED_TEST(AnySettingsStore, EveryChangeAnAnswerCanShowMovesTheGeneration) {
+  auto store = this->fresh_store();
+  ASSERT_NE(store, nullptr);
+  platform::EventLog events;
+  platform::RecordingSettingsStore recording(*store, events);
+  auto answers = [&] {
+    std::string s;
+    for (const char* k : {"A", "B"})
+      s += std::to_string(store->has_key(k)) + store->get_string(k) + "/" + std::to_string(store->get_int(k)) + ";";
+    return s;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const std::vector<Step> steps = {
+      {"an int written", [&] { store->set_int("A", 1); }},
+      {"the same int again", [&] { store->set_int("A", 1); }},
+      {"a string over it", [&] { recording.set_string("A", "x"); }},
+      {"another key", [&] { store->set_int("B", 2); }},
+      {"an erase", [&] { recording.erase("A"); }},
+      {"an erase of nothing", [&] { store->erase("A"); }},
+      {"a poll", [&] { store->poll(); }},
+      {"a flush", [&] { store->flush(); }},
+  };
+  for (const Step& s : steps) {
+    const std::string before = answers();
+    const uint64_t g = store->generation();
+    EXPECT_EQ(answers(), before);
+    EXPECT_EQ(store->generation(), g) << "reading moved it, before " << s.what;
+    s.act();
+    EXPECT_EQ(recording.generation(), store->generation()) << s.what;
+    if (answers() != before) {
+      EXPECT_NE(store->generation(), g) << s.what;
+    }
+  }
+  EXPECT_NE(this->fresh_store()->generation(), store->generation()) << "two stores never share one";
+}
+
 TEST(SqliteSettingsStore, ReadCacheSeesAnotherProcessWriteAfterAPoll) {
   TempDir dir;
   const std::string path = dir.file("settings.db");
@@ -332,7 +373,9 @@ TEST(SqliteSettingsStore, ReadCacheSeesAnotherProcessWriteAfterAPoll) {
               return has_error_line(child_log) ? 2 : 0;
             }),
             0);
+  const uint64_t seen = store->generation();
   store->poll();  // what the engine does at the start of every frame
+  EXPECT_NE(store->generation(), seen) << "what another process wrote moves the generation";
   EXPECT_EQ(store->get_int("CurrentMoney"), 550);
   EXPECT_TRUE(store->has_key("Character2"));
   EXPECT_EQ(store->get_string("Character2"), "Purchased");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
@@ -27,6 +28,11 @@
 #include "platform/core/log.h"
 
 namespace platform {
+
+uint64_t SettingsStore::new_generation() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 // [SECTION] MemorySettingsStore
 
@@ -63,14 +69,17 @@ void put_sorted(Values& values, const std::string& key, V value) {
 }  // namespace
 
 void MemorySettingsStore::set_int(const std::string& key, int value) {
+  changed();
   put_sorted(values_, key, Value{true, value, {}});
 }
 
 void MemorySettingsStore::erase(const std::string& key) {
+  changed();
   std::erase_if(values_, [&](const auto& entry) { return entry.first == key; });
 }
 
 void MemorySettingsStore::set_string(const std::string& key, const std::string& value) {
+  changed();
   put_sorted(values_, key, Value{false, 0, value});
 }
 
@@ -431,6 +440,9 @@ struct SqliteSettingsStore::Impl {
   // hold while no other connection commits; is_current() drops them all when one has.
   std::unordered_map<std::string, Row> cache;
   sqlite3_int64 seen_version = -1;
+  // SettingsStore::generation(): moved on wherever an answer may change (the rows forgotten, a
+  // write that reached the file or failed, an erase, a failed read, the file found changed).
+  uint64_t generation = SettingsStore::new_generation();
 
   // Asks SQLite whether another connection committed since the last ask (one read of the WAL
   // index, no file access); forgets the cached rows when one did, or when the ask fails.
@@ -448,6 +460,7 @@ struct SqliteSettingsStore::Impl {
     if (header_seen) seen_header = header;
     if (ok && v == seen_version) return true;
     cache.clear();
+    generation = SettingsStore::new_generation();
     seen_version = v;
     // Another process's commit is part of what a rebuilt file must hold; a file that no longer is
     // the one opened is not read into the mirror.
@@ -584,6 +597,7 @@ struct SqliteSettingsStore::Impl {
   void check_file() {
     const FileState state = file_state();
     if (state == FileState::Same) return;
+    generation = SettingsStore::new_generation();
     const char* what = state == FileState::Deleted    ? "was deleted"
                        : state == FileState::Replaced ? "was replaced by another file"
                                                       : "was damaged (truncated or overwritten)";
@@ -663,6 +677,7 @@ struct SqliteSettingsStore::Impl {
       r = read_row(get, 0);
     } else if (rc != SQLITE_DONE) {
       log_failure("reading", key);
+      generation = SettingsStore::new_generation();  // not kept: the next read may answer
       static const Row kNone;
       return kNone;
     }
@@ -671,6 +686,7 @@ struct SqliteSettingsStore::Impl {
 
   // Rare (a reset of progress), so the statement is prepared for the call.
   void remove(const std::string& key) {
+    generation = SettingsStore::new_generation();
     cache.erase(key);
     if (!db) return;
     sqlite3_stmt* del = nullptr;
@@ -692,6 +708,7 @@ struct SqliteSettingsStore::Impl {
       // The file already holds this value unless another process wrote the key since we saw it.
       if (same && is_current()) return;
     }
+    generation = SettingsStore::new_generation();
     check_file();
     Use use(put);
     bind_key(put, key);
@@ -829,6 +846,10 @@ void SqliteSettingsStore::erase(const std::string& key) {
 
 bool SqliteSettingsStore::has_key(const std::string& key) const {
   return impl_->lookup(key).found;
+}
+
+uint64_t SqliteSettingsStore::generation() const {
+  return impl_->generation;
 }
 
 void SqliteSettingsStore::poll() {

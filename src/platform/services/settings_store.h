@@ -1,5 +1,6 @@
 // The persistent key/value store of integers and strings that carries progress between scenes and runs.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,19 @@ class SettingsStore {
   virtual void poll() {}
   // Every key with its value as text, sorted by key; for state dumps and tests.
   virtual std::vector<std::pair<std::string, std::string>> entries() const = 0;
+
+  // Moves to a value no store in the process has had whenever an answer may have changed (a
+  // write, an erase, another process's writes taken in, a failed read): what was worked out from
+  // the answers holds while it stays the same, so readers every frame can keep theirs. Read it
+  // before asking, so a change during the asking is seen next time.
+  virtual uint64_t generation() const { return generation_; }
+  static uint64_t new_generation();
+
+ protected:
+  void changed() { generation_ = new_generation(); }
+
+ private:
+  uint64_t generation_ = new_generation();
 };
 
 // Kept in memory only: for unit tests and for a runner started without a data folder.
@@ -79,6 +93,7 @@ class SqliteSettingsStore : public SettingsStore {
   void flush() override;
   void poll() override;
   std::vector<std::pair<std::string, std::string>> entries() const override;
+  uint64_t generation() const override;
 
   const std::string& path() const { return path_; }
   // Where a corrupt file was moved to at open, empty when none was.
@@ -107,6 +122,7 @@ class RecordingSettingsStore : public SettingsStore {
   void flush() override;
   void poll() override { inner_.poll(); }
   std::vector<std::pair<std::string, std::string>> entries() const override { return inner_.entries(); }
+  uint64_t generation() const override { return inner_.generation(); }
 
  private:
   SettingsStore& inner_;
