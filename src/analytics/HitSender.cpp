@@ -29,7 +29,12 @@ void HitSender::apply_placeholder_rule(bool flavour_mismatch) {
 }
 
 bool HitSender::is_amazon_flavour() const {
-  return engine().store().get_int(SettingsKeys::AmazonAds) == 1;
+  platform::SettingsStore& store = engine().store();
+  if (const uint64_t g = store.generation(); g != amazon_generation_) {
+    amazon_generation_ = g;
+    amazon_ = store.get_int(SettingsKeys::AmazonAds) == 1;
+  }
+  return amazon_;
 }
 
 void HitSender::discard_duplicate() {

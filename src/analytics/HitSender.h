@@ -3,6 +3,7 @@
 // Each sender class derives from this and keeps its own class-wide `instance`; only the way the
 // identity is filled differs between them.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -73,6 +74,9 @@ class HitSender : public platform::Behaviour {
 
   bool identity_filled_ = false;
   bool duplicate_ = false;
+  // The flavour key as last read, and the store's generation then (asked every frame).
+  mutable bool amazon_ = false;
+  mutable uint64_t amazon_generation_ = 0;
 };
 
 // Declares the shared fields and operations for a sender class T, in the order they are held.

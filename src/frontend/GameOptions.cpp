@@ -134,9 +134,14 @@ void OptionsApplier::start() {
 // screen is not a reason to turn shadows back on mid-level.
 void OptionsApplier::update() {
   platform::Engine& e = engine();
-  // Asked every frame: the keys are made once.
+  // Asked every frame: the keys are made once, and the store is read again only when it changed.
   static const std::string kQuality = GameOptions::Quality, kAuto = "options.auto_graphics";
-  if (auto_level_ >= 2 || GameOptions::get(e, kQuality) != 0) return;
+  if (auto_level_ >= 2) return;
+  if (const uint64_t g = e.store().generation(); g != quality_generation_) {
+    quality_generation_ = g;
+    quality_ = GameOptions::get(e, kQuality);
+  }
+  if (quality_ != 0) return;
   // Benchmarks measure the renderer as configured.
   if (!e.service<platform::Settings>().get_bool(kAuto, true)) return;
   if (e.unscaled_time() < 3) return;

@@ -3,6 +3,7 @@
 // mixer and renderer read every frame. A resident behaviour applies them when the game starts and
 // watches frame times for the "auto" graphics choice.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,4 +63,7 @@ class OptionsApplier : public platform::Behaviour {
  private:
   std::vector<float> frame_ms_;
   int auto_level_ = 0;  // 0 as configured; 1 medium; 2 low
+  // The stored graphics choice, read again only when the store may have changed.
+  int quality_ = 0;
+  uint64_t quality_generation_ = 0;
 };

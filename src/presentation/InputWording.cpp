@@ -3,6 +3,7 @@
 
 #include "frontend/KeyBindings.h"
 #include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 
 void InputWording::reflect(platform::TypeBuilder<InputWording>& t) {
   t.field("text", &InputWording::text)
@@ -33,7 +34,17 @@ void InputWording::update() {
 }
 
 void InputWording::refresh() {
-  const std::string words = words_for(engine().input().last_input);
+  using platform::InputKind;
+  const InputKind kind = engine().input().last_input;
+  const std::string& pattern = kind == InputKind::Touch      ? touch
+                               : kind == InputKind::Mouse    ? mouse
+                               : kind == InputKind::Keyboard ? keyboard
+                                                             : gamepad;
+  const uint64_t generation = engine().store().generation();
+  if (!worked_.known || worked_.kind != kind || worked_.store_generation != generation || worked_.pattern != pattern) {
+    worked_ = {true, kind, pattern, generation, words_for(kind)};
+  }
+  const std::string& words = worked_.words;
   if (applied_ && words == shown_) return;
   applied_ = true;
   shown_ = words;

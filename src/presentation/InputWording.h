@@ -3,6 +3,7 @@
 // as soon as the player picks up another (the host reports the last one used). An empty text
 // switches the badge off, so a finger or the mouse sees no key names at all.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/core/behaviour.h"
@@ -27,4 +28,13 @@ class InputWording : public platform::Behaviour {
   void refresh();
   std::string shown_;
   bool applied_ = false;
+  // The words last worked out and what they came from: they stay while the input in use, its
+  // pattern and the store (where the bindings are) stay the same.
+  struct Worked {
+    bool known = false;
+    platform::InputKind kind = platform::InputKind::Mouse;
+    std::string pattern;
+    uint64_t store_generation = 0;
+    std::string words;
+  } worked_;
 };

@@ -2,8 +2,11 @@
 // another: no key names for a finger or the mouse, the pad's buttons for a pad.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "frontend/KeyBindings.h"
 #include "platform/core/engine.h"
+#include "platform/services/settings_store.h"
 #include "presentation/InputWording.h"
 
 namespace {
@@ -36,6 +39,39 @@ TEST(InputWording, WordsAndBadgeFollowTheLastInputUsed) {
     EXPECT_EQ(text->text(), c.words) << static_cast<int>(c.kind);
     EXPECT_EQ(badge->active_self(), c.badge_shown) << static_cast<int>(c.kind);
   }
+}
+
+// The words are worked out again only when what they come from changes: a key bound anew, a
+// pattern set while the game runs, the store swapped or written behind the game's back.
+TEST(InputWording, ARebindAPatternChangeOrAnotherStoreShowsAtOnce) {
+  platform::Engine engine;
+  platform::MemorySettingsStore first;
+  engine.set_store(&first);
+  auto* text = engine.create_object("Glyph")->add_component<platform::Text>();
+  auto* wording = engine.create_object("Hint")->add_component<InputWording>();
+  wording->text = text;
+  wording->keyboard = "Hold {run}";
+  engine.input().last_input = InputKind::Keyboard;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* words;
+  };
+  platform::MemorySettingsStore second;
+  second.set_string("OptionsKeyRun", "space");
+  const std::vector<Case> cases = {
+      {"as bound by default", [] {}, "Hold Left Shift"},
+      {"bound anew", [&] { ASSERT_TRUE(KeyBindings::bind(engine, "run", "q")); }, "Hold Q"},
+      {"another pattern", [&] { wording->keyboard = "{run} to run"; }, "Q to run"},
+      {"written straight into the store", [&] { first.set_string("OptionsKeyRun", "tab"); }, "Tab to run"},
+      {"another store", [&] { engine.set_store(&second); }, "Space to run"},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    engine.step(1.0 / 60);
+    EXPECT_EQ(text->text(), c.words) << c.what;
+  }
+  engine.set_store(nullptr);
 }
 
 // The first level's walking hint, as the scene words it: touch words on a touch screen only.
