@@ -257,7 +257,7 @@ void SceneObject::look_at(Vec3 world_point, Vec3 up) {
 
 Component* SceneObject::get_component(const TypeInfo& type) const {
   for (auto& c : components_)
-    if (c->is_alive() && c->type().is_a(type)) return c.get();
+    if (c->is_alive() && c->cached_type().is_a(type)) return c.get();
   return nullptr;
 }
 
