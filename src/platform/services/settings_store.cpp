@@ -228,6 +228,12 @@ struct SqliteSettingsStore::Impl {
     rc = check_contents(is_empty, what);
     if (rc != SQLITE_OK) return rc;
 
+    // A new file holds nothing to lose yet, so its set-up (the switch to WAL, the table, the file's
+    // id) need not wait for the disk; the first flush makes it durable with the first progress.
+    if (is_empty) {
+      rc = sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) return fail(rc, "setting synchronous=OFF", what);
+    }
     // Switching a new file to WAL needs an exclusive lock, and SQLite reports BUSY at once, without
     // the busy handler, when another process opening the same new file holds a shared lock.
     std::string mode;
@@ -240,8 +246,10 @@ struct SqliteSettingsStore::Impl {
     if (mode != "wal")
       log->error("settings store " + in_quotes(path) + ": WAL mode unavailable, journal mode is " + in_quotes(mode));
     is_wal = mode == "wal";
-    rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "setting synchronous=NORMAL", what);
+    if (!is_empty) {
+      rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) return fail(rc, "setting synchronous=NORMAL", what);
+    }
     if (is_empty) {
       // IF NOT EXISTS: another process may create it between our check and here.
       rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
@@ -252,6 +260,10 @@ struct SqliteSettingsStore::Impl {
     // Open: from here on a write waits for another process's lock as long as any write may.
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     remember_file();
+    if (is_empty) {
+      rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) return fail(rc, "setting synchronous=NORMAL", what);
+    }
     load_mirror();
     return SQLITE_OK;
   }
