@@ -70,19 +70,25 @@ void CutawayCamera::late_update() {
 }
 
 bool CutawayCamera::place() {
+  Shot shot;
+  return !frame_shot(shot) || place(shot);
+}
+
+bool CutawayCamera::frame_shot(Shot& shot) const {
   const auto* camera = object()->get_component<platform::Camera>();
-  if (!camera) return true;
+  if (!camera) return false;
   Box box;
   for (const auto& s : Subjects)
     if (s && s->active_in_hierarchy()) add_bounds(box, *s);
-  std::vector<presentation::Subject> people;
+  std::vector<presentation::Subject>& people = shot.people;
+  people.clear();
   for (const auto& p : People) {
     if (!p || !p->active_in_hierarchy()) continue;
     people.push_back(presentation::subject_of(*p));
     box.add(people.back().feet - Vec3{0.4f, 0, 0.4f});
     box.add(people.back().feet + Vec3{0.4f, people.back().height + 0.1f, 0.4f});
   }
-  if (box.empty()) return true;
+  if (box.empty()) return false;
   const Vec3 centre = (box.min + box.max) * 0.5f;
   const Vec3 size = box.max - box.min;
   const float half_height = size.y * 0.5f, ground_radius = std::sqrt(size.x * size.x + size.z * size.z) * 0.5f;
@@ -92,7 +98,18 @@ bool CutawayCamera::place() {
   const float tan_v = std::tan(std::clamp(camera->fieldOfView, 5.0f, 120.0f) * 0.5f * platform::kDegToRad);
   // Near enough that the subjects fill the frame's height or width, as far as their depth needs.
   const float fit = std::max(half_height / (tan_v * visible), ground_radius / (tan_v * aspect)) * Room + ground_radius;
+  shot.camera = camera;
+  shot.centre = centre;
+  shot.fit = fit;
+  shot.visible = visible;
+  return true;
+}
 
+bool CutawayCamera::place(const Shot& shot) {
+  const auto* camera = shot.camera;
+  const std::vector<presentation::Subject>& people = shot.people;
+  const Vec3 centre = shot.centre;
+  const float fit = shot.fit, visible = shot.visible;
   const presentation::PlacementRules rules{CameraRadius, 0, FloorHeight, CeilingHeight};
   const platform::SceneObject* first = people.empty() ? nullptr : people.front().self;
   // Further out when the near frame cuts someone off.
@@ -114,6 +131,17 @@ bool CutawayCamera::place() {
 }
 
 void CutawayCamera::search() {
+  // The shot is the same from every side, unless something in it moves with the camera.
+  bool rides_along = false;
+  for (const auto* list : {&People, &Subjects})
+    for (const auto& s : *list)
+      if (s && (s.get() == object() || s->is_descendant_of(object()))) rides_along = true;
+  Shot shot;
+  const bool framed = frame_shot(shot);
+  auto try_here = [&] {
+    if (rides_along) return place();
+    return !framed || place(shot);
+  };
   // Costs in degrees: higher is cheaper than round to another side.
   float best_cost = 1e9f, best_yaw = authored_yaw_, best_elevation = Elevation;
   for (float aside = 0; aside <= 180; aside += 15) {
@@ -124,7 +152,7 @@ void CutawayCamera::search() {
         if (cost >= best_cost) continue;
         yaw_ = authored_yaw_ + sign * aside;
         elevation_ = std::clamp(Elevation + up, 0.0f, 75.0f);
-        if (!place()) continue;
+        if (!try_here()) continue;
         best_cost = cost;
         best_yaw = yaw_;
         best_elevation = elevation_;

@@ -26,9 +26,19 @@ class CutawayCamera : public platform::Behaviour {
   void late_update() override;
 
  private:
+  // What the shot must hold: the people, the box around everything, and how far out it fits.
+  struct Shot {
+    const platform::Camera* camera = nullptr;
+    std::vector<presentation::Subject> people;
+    platform::Vec3 centre;
+    float fit = 0, visible = 1;
+  };
+  // False when there is nothing to frame (or no camera): any place will do.
+  bool frame_shot(Shot& shot) const;
   // Puts the camera on its current direction around the subjects; false when from there a person
   // is hidden or cut by the frame's edge, or the camera stands in a solid.
   bool place();
+  bool place(const Shot& shot);
   // The cheapest clear direction, from the scene's own side first.
   void search();
 
