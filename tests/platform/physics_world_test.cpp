@@ -237,6 +237,11 @@ TEST(PhysicsWorld, RepeatedCastsSeeEveryChangeToTheSolids) {
   const std::vector<Step> script = {
       {"as built", [] {}, "Wall", 5, true},
       {"asked again", [] {}, "Wall", 5, true},
+      {"nudged, within the cells it covers",
+       [&] {
+         rig->set_position({0, 0, 0.1f});
+       },
+       "Wall", 5.1f, true},
       {"the parent moved",
        [&] {
          rig->set_position({0, 0, 1});
@@ -336,6 +341,16 @@ TEST(PhysicsWorld, CastsAnswerAsIfEverySolidWereTested) {
         ASSERT_EQ(a.distance, b.distance) << stage << " cast " << k;
         ASSERT_EQ(a.normal, b.normal) << stage << " cast " << k;
       }
+      // Sight lines from one eye to points one above the other cross the same cells.
+      const Vec3 end = origin + direction.normalized() * length;
+      const Vec3 above{end.x, end.y + u(-2, 2), end.z};
+      const bool up_a = near.e.physics().sphere_cast(origin, above - origin, 0, (above - origin).length(), &a);
+      const bool up_b = coarse.e.physics().sphere_cast(origin, above - origin, 0, (above - origin).length(), &b);
+      ASSERT_EQ(up_a, up_b) << stage << " cast " << k << " upwards";
+      if (up_a) {
+        ASSERT_EQ(a.collider->object()->name(), b.collider->object()->name()) << stage << " cast " << k << " upwards";
+        ASSERT_EQ(a.distance, b.distance) << stage << " cast " << k << " upwards";
+      }
       const Vec3 point{u(-25, 25), u(-0.5f, 4), u(-25, 25)};
       const bool in_a = near.e.physics().inside_solid(point);
       ASSERT_EQ(in_a, coarse.e.physics().inside_solid(point)) << stage << " point " << k;
@@ -349,6 +364,14 @@ TEST(PhysicsWorld, CastsAnswerAsIfEverySolidWereTested) {
     coarse_objects[i * 5]->set_position(to);
   }
   compare("moved");
+  for (size_t i = 0; i < 20; ++i) {
+    const Vec3 by{uniform(-0.3f, 0.3f), uniform(-0.3f, 0.3f), uniform(-0.3f, 0.3f)};
+    for (auto* objects : {&near_objects, &coarse_objects}) {
+      SceneObject* o = (*objects)[i * 3 + 2];
+      o->set_position(o->position() + by);
+    }
+  }
+  compare("nudged");
   for (size_t i = 0; i < 10; ++i) {
     near_objects[i * 3 + 1]->get_component<BoxCollider>()->set_enabled(false);
     coarse_objects[i * 3 + 1]->get_component<BoxCollider>()->set_enabled(false);

@@ -119,7 +119,12 @@ void PhysicsWorld::refresh(int index) {
   p.solid = live && !p.trigger && !p.body;
   const Bounds before = p.bounds;
   if (live) c->world_bounds(p.bounds.min, p.bounds.max);
-  if (p.solid != was_solid || (p.solid && std::memcmp(&before, &p.bounds, sizeof(Bounds)) != 0)) ++solids_version_;
+  const bool moved = p.solid && was_solid && std::memcmp(&before, &p.bounds, sizeof(Bounds)) != 0;
+  if (p.solid != was_solid || moved) {
+    const bool grid_current = grid_.version == solids_version_;
+    ++solids_version_;
+    if (moved && grid_current && grid_.move_within_cells(p.solid_slot, p.bounds)) grid_.version = solids_version_;
+  }
   if (p.solid != was_solid) {
     if (p.solid)
       solids_.push_back(index);
@@ -550,6 +555,20 @@ int PhysicsWorld::SolidGrid::cell(double v, double origin, int count) const {
   return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(count - 1)));
 }
 
+PhysicsWorld::SolidGrid::Span PhysicsWorld::SolidGrid::span_of(const Bounds& b) const {
+  constexpr Span none{0, -1, 0, -1};
+  if (nx == 0 || !finite_on_ground(b)) return none;
+  const Span s{cell(b.min.x, origin_x, nx), cell(b.max.x, origin_x, nx), cell(b.min.z, origin_z, nz),
+               cell(b.max.z, origin_z, nz)};
+  return static_cast<long>(s.x1 - s.x0 + 1) * (s.z1 - s.z0 + 1) > kMaxCellsPerSolid ? none : s;
+}
+
+bool PhysicsWorld::SolidGrid::move_within_cells(uint32_t solid, const Bounds& b) {
+  if (solid >= bounds.size() || !(span_of(b) == spans[solid])) return false;
+  bounds[solid] = b;
+  return true;
+}
+
 void PhysicsWorld::build_solid_grid() {
   SolidGrid& g = grid_;
   g.version = solids_version_;
@@ -569,6 +588,7 @@ void PhysicsWorld::build_solid_grid() {
   g.everywhere.clear();
   g.seen.assign(n, 0);
   g.stamp = 0;
+  std::fill(std::begin(g.gathered), std::end(g.gathered), -2);  // no cell: nothing gathered from this grid yet
   g.nx = g.nz = 0;
   if (x0 <= x1 && z0 <= z1) {
     const double cell = std::max({kSolidCell, (x1 - x0) / kMaxSolidCellsPerAxis, (z1 - z0) / kMaxSolidCellsPerAxis});
@@ -580,14 +600,8 @@ void PhysicsWorld::build_solid_grid() {
   }
   g.cell_start.assign(static_cast<size_t>(g.nx) * static_cast<size_t>(g.nz) + 1, 0);
   for (uint32_t i = 0; i < n; ++i) {
-    SolidGrid::Span& s = g.spans[i];
-    const Bounds& b = g.bounds[i];
-    s = {0, -1, 0, -1};
-    if (finite_on_ground(b)) {
-      s = {g.cell(b.min.x, g.origin_x, g.nx), g.cell(b.max.x, g.origin_x, g.nx), g.cell(b.min.z, g.origin_z, g.nz),
-           g.cell(b.max.z, g.origin_z, g.nz)};
-      if (static_cast<long>(s.x1 - s.x0 + 1) * (s.z1 - s.z0 + 1) > kMaxCellsPerSolid) s = {0, -1, 0, -1};
-    }
+    proxies_[static_cast<size_t>(solids_[i])].solid_slot = i;
+    SolidGrid::Span& s = g.spans[i] = g.span_of(g.bounds[i]);
     if (s.x1 < s.x0) {
       g.everywhere.push_back(i);
       continue;
@@ -618,6 +632,12 @@ bool PhysicsWorld::gather_solids(double x0, double x1, double z0, double z1) {
     cz1 = g.cell(z1, g.origin_z, g.nz);
     if (static_cast<long>(cx1 - cx0 + 1) * (cz1 - cz0 + 1) > kMaxCellsPerQuery) return false;
   }
+  // The sight lines to a person's feet, middle and head cover the same cells: gathered once.
+  if (cx0 == g.gathered[0] && cx1 == g.gathered[1] && cz0 == g.gathered[2] && cz1 == g.gathered[3]) return true;
+  g.gathered[0] = cx0;
+  g.gathered[1] = cx1;
+  g.gathered[2] = cz0;
+  g.gathered[3] = cz1;
   g.candidates.clear();
   if (++g.stamp == 0) {
     std::fill(g.seen.begin(), g.seen.end(), 0);

@@ -102,6 +102,7 @@ class PhysicsWorld {
     bool in_grid = false;
     int cell_x0 = 0, cell_z0 = 0, cell_x1 = -1, cell_z1 = -1;  // cells covered (inclusive)
     bool oversized = false;                                    // too big for cells: kept in a list
+    uint32_t solid_slot = 0;  // its place in the solids' grid, as of the grid's last building
     uint32_t stamp = 0;
     std::vector<int> contacts;  // partner proxies
   };
@@ -149,8 +150,9 @@ class PhysicsWorld {
   };
   std::vector<InsideMemo> inside_memo_ = std::vector<InsideMemo>(64);
   // The solid queries' broad phase: the solids in solids_ order (their answers break ties by it)
-  // over a grid of the ground plane, rebuilt when solids_version_ has moved on. A query tests
-  // only the solids in the cells its box covers, plus the few too big for cells.
+  // over a grid of the ground plane, rebuilt when a solid comes or goes or leaves the cells it
+  // covered (a solid moving within them only updates its box). A query tests only the solids in
+  // the cells its box covers, plus the few too big for cells.
   struct SolidGrid {
     uint64_t version = 0;        // the solids_version_ it was built for; 0: never
     std::vector<int> proxy;      // per solid, in solids_ order
@@ -162,13 +164,18 @@ class PhysicsWorld {
     std::vector<uint32_t> everywhere;  // solids in every query: too big or too odd for cells
     std::vector<uint32_t> seen;        // per solid: the last query that gathered it
     uint32_t stamp = 0;
-    std::vector<uint32_t> candidates;  // the solids the last query gathered
+    std::vector<uint32_t> candidates;    // the solids the last query gathered
+    int gathered[4] = {-2, -2, -2, -2};  // the cells they came from (x0, x1, z0, z1); none: -2
     struct Span {
       int x0, x1, z0, z1;  // cells covered, inclusive; none: in every query
+      bool operator==(const Span&) const = default;
     };
-    std::vector<Span> spans;     // per solid, while building
+    std::vector<Span> spans;     // per solid
     std::vector<uint32_t> fill;  // per cell, while building
     int cell(double v, double origin, int count) const;
+    Span span_of(const Bounds& b) const;
+    // A solid that moved within the cells it covers keeps its place: true when it did.
+    bool move_within_cells(uint32_t solid, const Bounds& b);
   };
   SolidGrid grid_;
   uint32_t stamp_ = 0;
