@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/core/decimal.h"
@@ -142,6 +143,17 @@ void OrbitCamera::update() {
   }
 }
 
+const Quat& OrbitCamera::EulerMemo::operator()(float x_deg, float y_deg, float z_deg) {
+  // Compared by their bits, so -0 and 0 (or two NaNs) are told apart as Quat::euler would be.
+  const float angles[3] = {x_deg, y_deg, z_deg};
+  if (!valid_ || std::memcmp(angles, angles_, sizeof angles) != 0) {
+    std::memcpy(angles_, angles, sizeof angles);
+    rotation_ = Quat::euler(x_deg, y_deg, z_deg);
+    valid_ = true;
+  }
+  return rotation_;
+}
+
 void OrbitCamera::HandleRotationMovement() {
   // Paused: the view stays where it is.
   if (engine().time_scale() < std::numeric_limits<float>::denorm_min()) return;
@@ -152,12 +164,12 @@ void OrbitCamera::HandleRotationMovement() {
     m_LookAngle = rig.local_euler_angles().y;
   else
     m_LookAngle += x * m_TurnSpeed;
-  m_TransformTargetRot = Quat::euler(xRotationAnglePivot, m_LookAngle, 0);
+  m_TransformTargetRot = rig_turn_(xRotationAnglePivot, m_LookAngle, 0);
 
   // A factor above 1 clamps, so the camera takes its pitch in this frame.
   if (m_Cam)
     m_Cam->set_local_rotation(
-        platform::slerp(m_Cam->local_rotation(), Quat::euler(xRotationAngleCam, 0, 0), dt * m_MoveSpeed + 10));
+        platform::slerp(m_Cam->local_rotation(), cam_pitch_(xRotationAngleCam, 0, 0), dt * m_MoveSpeed + 10));
 
   if (focus && focusTarget) {
     rig.set_rotation(platform::slerp(rig.rotation(), Quat::look_rotation(focusTarget->position() - rig.position()),
@@ -182,7 +194,7 @@ void OrbitCamera::HandleRotationMovement() {
     tilt = platform::clamp(m_TiltAngle, -m_TiltMin, m_TiltMax);
   }
   m_TiltAngle = tilt;
-  m_PivotTargetRot = Quat::euler(tilt, m_PivotEulers.y, m_PivotEulers.z);
+  m_PivotTargetRot = pivot_turn_(tilt, m_PivotEulers.y, m_PivotEulers.z);
 
   if (m_TurnSmoothing > 0) {
     if (m_Pivot)
@@ -321,7 +333,7 @@ void OrbitCamera::keep_in_view(float deltaTime) {
 void OrbitCamera::apply_hold(Vec3 centre) {
   m_Cam->set_local_position(free_offset_);
   const Vec3 free_position = m_Cam->position();
-  const Quat free_rotation = m_Pivot->rotation() * Quat::euler(xRotationAngleCam, 0, 0);
+  const Quat free_rotation = m_Pivot->rotation() * cam_pitch_(xRotationAngleCam, 0, 0);
   const presentation::Orbit wanted = presentation::orbit_of(centre, free_position);
   const presentation::Orbit now{wanted.yaw + hold_yaw_, wanted.elevation + hold_elevation_, hold_distance_};
   const Vec3 eye = presentation::orbit_point(centre, now);

@@ -75,4 +75,17 @@ class OrbitCamera : public PivotBasedRigCamera {
   bool placed_ = false;        // the rig has been put on its target once
   bool stick_turned_ = false;  // x and y came from the right stick in the last frame
   presentation::PlacementMemo placement_;
+
+  // Quat::euler of the last angles asked at one place: the rig asks the same angles frame after
+  // frame, and the sines are worked out again only when one of them has changed.
+  class EulerMemo {
+   public:
+    const platform::Quat& operator()(float x_deg, float y_deg, float z_deg);
+
+   private:
+    float angles_[3] = {};
+    bool valid_ = false;
+    platform::Quat rotation_;
+  };
+  EulerMemo rig_turn_, pivot_turn_, cam_pitch_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -213,6 +214,47 @@ TEST_F(OrbitCameraRig, FocusModeLooksAtTheFocusTargetAndTurnsThePlayer) {
 }
 
 // [SECTION] Keeping the player in view ---------------------------------------------------------
+
+TEST_F(OrbitCameraRig, RotationsFollowEveryChangeOfTheirAngles) {
+  // Each change in turn: the rig, the pivot and the camera take the rotations of the angles they
+  // have now, whatever they were given in the frames before.
+  const std::function<void()> changes[] = {
+      [] {},
+      [&] { cam->xRotationAnglePivot = 10; },
+      [&] {
+        touch(900, {50, 0}, TouchPhase::Moved);
+      },  // turning every frame
+      [&] {
+        touch(900, {0, 30}, TouchPhase::Moved);
+      },  // tilting every frame
+      [&] {
+        touch(900, {0, 0}, TouchPhase::Ended);
+      },
+      [&] { cam->xRotationAngleCam = 25; },
+      [&] {
+        cam->m_PivotEulers = {0, 30, 5};
+      },
+      [&] {
+        cam->xRotationAnglePivot = -0.0f;
+        cam->xRotationAngleCam = 12;
+        cam->m_PivotEulers = {};
+      },
+  };
+  const auto same = [](platform::Quat a, platform::Quat b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  step(5);
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    changes[i]();
+    step(2);
+    EXPECT_TRUE(
+        same(rig->local_rotation(), platform::Quat::euler(cam->xRotationAnglePivot, cam->m_LookAngle, 0).normalized()));
+    EXPECT_TRUE(same(cam->m_Pivot->local_rotation(),
+                     platform::Quat::euler(cam->m_TiltAngle, cam->m_PivotEulers.y, cam->m_PivotEulers.z).normalized()));
+    const platform::Quat pitch = platform::Quat::euler(cam->xRotationAngleCam, 0, 0),
+                         now = cam->m_Cam->local_rotation();
+    EXPECT_NEAR(std::fabs(pitch.x * now.x + pitch.y * now.y + pitch.z * now.z + pitch.w * now.w), 1, 1e-6);
+  }
+}
 
 class OrbitCameraInView : public OrbitCameraRig {
  protected:
