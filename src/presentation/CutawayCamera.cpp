@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "presentation/SightLine.h"
 
 using platform::Vec3;
@@ -62,11 +64,100 @@ void CutawayCamera::awake() {
 void CutawayCamera::on_enable() {
   yaw_ = authored_yaw_;
   elevation_ = Elevation;
-  if (!place()) search();
+  reframe();
 }
 
 void CutawayCamera::late_update() {
-  if (!place()) search();
+  reframe();
+}
+
+bool CutawayCamera::rides_along() const {
+  for (const auto* list : {&People, &Subjects})
+    for (const auto& s : *list)
+      if (s && (s.get() == object() || s->is_descendant_of(object()))) return true;
+  return false;
+}
+
+void CutawayCamera::reframe() {
+  if (rides_along()) {
+    if (!place()) search();
+    return;
+  }
+  if (!frame_shot(shot_)) return;  // any place will do
+  // The solids as of this frame's poses: a query would see the same.
+  const uint64_t solids = platform::PhysicsWorld::of(engine()).solids_version();
+  const uint64_t structure = engine().structure_version();
+  write_key(shot_);
+  if (memo_.valid && memo_.solids == solids && memo_.structure == structure && memo_.objects == objects_ &&
+      memo_.key == key_) {
+    yaw_ = memo_.yaw;
+    elevation_ = memo_.elevation;
+    eye_ = memo_.eye;
+    turn_ = memo_.turn;
+    object()->set_position(eye_);
+    object()->set_rotation(turn_);
+    return;
+  }
+  if (!place(shot_)) search();
+  memo_.valid = true;
+  memo_.solids = solids;
+  memo_.structure = structure;
+  memo_.objects.swap(objects_);
+  memo_.key.swap(key_);
+  memo_.yaw = yaw_;
+  memo_.elevation = elevation_;
+  memo_.eye = eye_;
+  memo_.turn = turn_;
+}
+
+void CutawayCamera::write_key(const Shot& shot) {
+  std::vector<uint32_t>& k = key_;
+  k.clear();
+  const auto put = [&k](float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    k.push_back(bits);
+  };
+  const auto put3 = [&put](Vec3 v) {
+    put(v.x);
+    put(v.y);
+    put(v.z);
+  };
+  put3(shot.centre);
+  put(shot.fit);
+  put(shot.visible);
+  put(yaw_);
+  put(elevation_);
+  put(authored_yaw_);
+  put(Elevation);
+  put(CameraRadius);
+  put(FloorHeight);
+  put(CeilingHeight);
+  put(shot.camera->fieldOfView);
+  put(shot.camera->nearClip);
+  put(shot.camera->farClip);
+  const auto& in = engine().input();
+  k.push_back(static_cast<uint32_t>(in.screen_width));
+  k.push_back(static_cast<uint32_t>(in.screen_height));
+  objects_.clear();
+  objects_.push_back(shot.camera);
+  const platform::SceneObject* parent = object()->parent();
+  objects_.push_back(parent);
+  if (parent) {
+    put3(parent->position());
+    const platform::Quat r = parent->rotation();
+    put(r.x);
+    put(r.y);
+    put(r.z);
+    put(r.w);
+    put3(parent->lossy_scale());
+  }
+  for (const presentation::Subject& person : shot.people) {
+    objects_.push_back(person.self);
+    put3(person.feet);
+    put(person.height);
+    put(person.radius);
+  }
 }
 
 bool CutawayCamera::place() {
@@ -116,8 +207,10 @@ bool CutawayCamera::place(const Shot& shot) {
   for (float further : {1.0f, 1.2f, 1.45f}) {
     const presentation::Orbit o{yaw_, elevation_, fit * further};
     const Vec3 eye = presentation::orbit_point(centre, o);
+    eye_ = eye;
+    turn_ = platform::Quat::look_rotation(centre - eye);
     object()->set_position(eye);
-    object()->set_rotation(platform::Quat::look_rotation(centre - eye));
+    object()->set_rotation(turn_);
     if (presentation::clear_distance(engine(), centre, o, rules, first) < o.distance - 1e-3f ||
         presentation::is_inside_solid(engine(), eye))
       return false;
@@ -132,10 +225,7 @@ bool CutawayCamera::place(const Shot& shot) {
 
 void CutawayCamera::search() {
   // The shot is the same from every side, unless something in it moves with the camera.
-  bool rides_along = false;
-  for (const auto* list : {&People, &Subjects})
-    for (const auto& s : *list)
-      if (s && (s.get() == object() || s->is_descendant_of(object()))) rides_along = true;
+  const bool rides_along = this->rides_along();
   Shot shot;
   const bool framed = frame_shot(shot);
   auto try_here = [&] {

@@ -3,6 +3,7 @@
 // every solid, with clear sight lines to each person's feet, middle and head, and looks at them. It keeps to the side
 // it was placed on in the scene where that side is clear.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/behaviour.h"
@@ -41,6 +42,33 @@ class CutawayCamera : public platform::Behaviour {
   bool place(const Shot& shot);
   // The cheapest clear direction, from the scene's own side first.
   void search();
+  // Places the camera, searching when its direction does not do.
+  void reframe();
+  // One of the people or subjects moves with the camera: the shot changes as the camera does.
+  bool rides_along() const;
+  // Everything place() and search() look at, as bits: the shot, the direction they start from,
+  // the camera's lens and the screen, the rules, and the pose of the camera's parent (the pose
+  // the camera reads back after it is set goes through it).
+  void write_key(const Shot& shot);
+
+  // The spot the camera was last put on (what set_position and set_rotation were given).
+  platform::Vec3 eye_;
+  platform::Quat turn_;
+  // The last frame's question and answer: while the solids, the hierarchy and the key are the
+  // same to the bit, placing and searching would end on the same spot again.
+  struct Memo {
+    bool valid = false;
+    uint64_t solids = 0, structure = 0;
+    std::vector<const void*> objects;  // the camera, its parent, the people
+    std::vector<uint32_t> key;
+    float yaw = 0, elevation = 0;
+    platform::Vec3 eye;
+    platform::Quat turn;
+  };
+  Memo memo_;
+  Shot shot_;                         // this frame's, its lists kept between frames
+  std::vector<const void*> objects_;  // this frame's, built in place
+  std::vector<uint32_t> key_;
 
   float authored_yaw_ = 0;  // the side the scene placed the camera on, seen from the subjects
   float yaw_ = 0, elevation_ = 20;
