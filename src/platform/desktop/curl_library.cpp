@@ -1,19 +1,12 @@
 // Opening libcurl and resolving the functions of CurlLibrary, once per file and process.
 #include "platform/desktop/curl_library.h"
 
-#include <map>
-#include <memory>
-#include <mutex>
-
 #include "platform/desktop/shared_library.h"
 
 namespace platform {
 namespace {
 
-struct Loaded {
-  std::unique_ptr<CurlLibrary> library;  // null when loading failed
-  std::string error;
-};
+using Loaded = LoadedLibrary<CurlLibrary>;
 
 Loaded load(const std::string& file) {
   Loaded out;
@@ -45,14 +38,7 @@ Loaded load(const std::string& file) {
 }  // namespace
 
 const CurlLibrary* load_curl_library(const std::string& file, std::string& error) {
-  static std::mutex lock;
-  // Kept past the statics' destruction: a client's transfer thread may still run at exit.
-  static auto* loaded = new std::map<std::string, Loaded>;
-  std::lock_guard<std::mutex> g(lock);
-  auto it = loaded->find(file);
-  if (it == loaded->end()) it = loaded->emplace(file, load(file)).first;
-  if (!it->second.library) error = it->second.error;
-  return it->second.library.get();
+  return load_library_once<CurlLibrary>(file, error, load);
 }
 
 }  // namespace platform

@@ -1,19 +1,12 @@
 // Opening espeak-ng and resolving the functions of EspeakLibrary, once per file and process.
 #include "platform/desktop/espeak_library.h"
 
-#include <map>
-#include <memory>
-#include <mutex>
-
 #include "platform/desktop/shared_library.h"
 
 namespace platform {
 namespace {
 
-struct Loaded {
-  std::unique_ptr<EspeakLibrary> library;  // null when loading failed
-  std::string error;
-};
+using Loaded = LoadedLibrary<EspeakLibrary>;
 
 Loaded load(const std::string& file) {
   Loaded out;
@@ -37,14 +30,7 @@ Loaded load(const std::string& file) {
 }  // namespace
 
 const EspeakLibrary* load_espeak_library(const std::string& file, std::string& error) {
-  static std::mutex lock;
-  // Kept past the statics' destruction: speech may still be rendered on another thread at exit.
-  static auto* loaded = new std::map<std::string, Loaded>;
-  std::lock_guard<std::mutex> g(lock);
-  auto it = loaded->find(file);
-  if (it == loaded->end()) it = loaded->emplace(file, load(file)).first;
-  if (!it->second.library) error = it->second.error;
-  return it->second.library.get();
+  return load_library_once<EspeakLibrary>(file, error, load);
 }
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 // links them pays for loading them and everything they pull in at every start.
 #pragma once
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -24,6 +27,29 @@ bool bind_library_function(void* handle, const std::string& file, const char* na
   if (!address) return false;
   std::memcpy(&fn, &address, sizeof fn);
   return true;
+}
+
+// What loading a library's function table gave: the table, or why there is none.
+template <typename Library>
+struct LoadedLibrary {
+  std::unique_ptr<Library> library;  // null when loading failed
+  std::string error;
+};
+
+// Runs `load` for `file` at most once per process and library type, under one lock (so a load
+// may call what is not thread-safe), and gives every later ask the same answer: the table, or
+// null with the first load's reason in `error`.
+template <typename Library>
+const Library* load_library_once(const std::string& file, std::string& error,
+                                 LoadedLibrary<Library> (*load)(const std::string&)) {
+  static std::mutex lock;
+  // Kept past the statics' destruction: threads using the library may still run at exit.
+  static auto* loaded = new std::map<std::string, LoadedLibrary<Library>>;
+  std::lock_guard<std::mutex> g(lock);
+  auto it = loaded->find(file);
+  if (it == loaded->end()) it = loaded->emplace(file, load(file)).first;
+  if (!it->second.library) error = it->second.error;
+  return it->second.library.get();
 }
 
 }  // namespace platform
