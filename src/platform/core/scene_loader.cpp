@@ -114,12 +114,12 @@ std::string path_text(const PathNode* n) {
 struct PendingFields {
   Component* component;
   const TypeInfo* type;        // as registered, for messages
-  const nlohmann::json* spec;  // the component's JSON, inside a shared document
-  // Fields an instance's overrides write, by name; read in place of (or beside) the spec's own.
+  const nlohmann::json* desc;  // the component's JSON, inside a shared document
+  // Fields an instance's overrides write, by name; read in place of (or beside) the description's own.
   std::unique_ptr<std::map<std::string, const nlohmann::json*>> overridden;
   SceneObject* local_root;
   const PathNode* path;  // the object's, held by the builder
-  bool clean;            // spec and override values hold no stand-in
+  bool clean;            // description and override values hold no stand-in
 };
 
 struct PendingOverride {
@@ -164,7 +164,7 @@ enum ObjectKey {
   kComponents,
   kChildren,
   kOverrides,
-  kTemplate,  // only ever in a spec as written: an expanded one has none
+  kTemplate,  // only ever in a description as written: an expanded one has none
   kKeyCount
 };
 int object_key(std::string_view k) {
@@ -199,11 +199,11 @@ struct PoseValues {
   const nlohmann::json* scale = nullptr;
   const nlohmann::json* tag = nullptr;
   const nlohmann::json* name = nullptr;
-  static PoseValues of(const nlohmann::json& spec) {
+  static PoseValues of(const nlohmann::json& desc) {
     PoseValues v;
     auto at = [&](const char* k) {
-      auto it = spec.find(k);
-      return it != spec.end() ? &*it : nullptr;
+      auto it = desc.find(k);
+      return it != desc.end() ? &*it : nullptr;
     };
     v.position = at("position");
     v.rotation = at("rotation");
@@ -227,14 +227,14 @@ class TemplateExpansions {
     std::vector<std::string> names;  // the templates met, outermost first
     std::vector<std::pair<std::string, std::shared_ptr<const nlohmann::json>>> files;
   };
-  const Entry* find(const nlohmann::json* spec, const std::shared_ptr<const nlohmann::json>& owner) const {
-    auto it = entries_.find(spec);
+  const Entry* find(const nlohmann::json* desc, const std::shared_ptr<const nlohmann::json>& owner) const {
+    auto it = entries_.find(desc);
     return it != entries_.end() && it->second.owner == owner ? &it->second : nullptr;
   }
-  void keep(const nlohmann::json* spec, Entry e) {
+  void keep(const nlohmann::json* desc, Entry e) {
     // Scene files edited while the game runs leave entries of their old documents: bounded.
     if (entries_.size() >= kMaxEntries) entries_.clear();
-    entries_[spec] = std::move(e);
+    entries_[desc] = std::move(e);
   }
 
  private:
@@ -254,9 +254,9 @@ class SceneBuilderAccess {
         errors_(errors),
         resolver_(e, [this](const std::string& path, std::string& error) { return resolve_object(path, error); }) {}
 
-  // `owner` holds `spec_in`: objects point into it instead of copying their spec.
+  // `owner` holds `desc_in`: objects point into it instead of copying their description.
   SceneObject* build(SceneObject* parent, const std::shared_ptr<const nlohmann::json>& owner,
-                     const nlohmann::json& spec_in, const PathNode* parent_path, SceneObject* local_root, int depth);
+                     const nlohmann::json& desc_in, const PathNode* parent_path, SceneObject* local_root, int depth);
   void finish();
 
   // "./path" is under the template being built; anything else from the roots, this scene first.
@@ -297,7 +297,7 @@ class SceneBuilderAccess {
 
   // "file: object path", for messages.
   std::string where_of(const PathNode* path) const { return file_ + ": " + path_text(path); }
-  // Whether the document holding a spec has no stand-in in it (asked once per document).
+  // Whether the document holding a description has no stand-in in it (asked once per document).
   bool clean(const std::shared_ptr<const nlohmann::json>& owner) {
     if (!keep_expansions) return false;
     if (owner.get() != clean_doc_) {
@@ -310,7 +310,7 @@ class SceneBuilderAccess {
   bool clean_ = false;
 
   void error(const std::string& where, const std::string& msg) { errors_.push_back(where + ": " + msg); }
-  bool expand(const nlohmann::json& spec, nlohmann::json& out, const std::string& where, int depth);
+  bool expand(const nlohmann::json& desc, nlohmann::json& out, const std::string& where, int depth);
   // `where` is asked for only when a value is at fault; `clean`: no value holds a stand-in.
   template <class Where>
   void apply_pose(SceneObject* o, const PoseValues& pose, bool clean, const Where& where);
@@ -362,17 +362,17 @@ class SceneBuilderAccess {
   std::vector<std::pair<std::string, std::shared_ptr<const nlohmann::json>>>* reading_ = nullptr;
   // `where` is made only when the instance is expanded anew.
   template <class Where>
-  std::shared_ptr<const nlohmann::json> expand_instance(const nlohmann::json& spec_in,
+  std::shared_ptr<const nlohmann::json> expand_instance(const nlohmann::json& desc_in,
                                                         const std::shared_ptr<const nlohmann::json>& owner,
                                                         const Where& where);
 };
 
 template <class Where>
 std::shared_ptr<const nlohmann::json> SceneBuilderAccess::expand_instance(
-    const nlohmann::json& spec_in, const std::shared_ptr<const nlohmann::json>& owner, const Where& where) {
+    const nlohmann::json& desc_in, const std::shared_ptr<const nlohmann::json>& owner, const Where& where) {
   TemplateExpansions* cache = keep_expansions ? &engine_.service<TemplateExpansions>() : nullptr;
   if (cache) {
-    if (const TemplateExpansions::Entry* e = cache->find(&spec_in, owner)) {
+    if (const TemplateExpansions::Entry* e = cache->find(&desc_in, owner)) {
       // Usable while no template it met is already being expanded above (that is a cycle, which
       // the full expansion reports) and every file it read is unchanged.
       bool usable = true;
@@ -394,24 +394,24 @@ std::shared_ptr<const nlohmann::json> SceneBuilderAccess::expand_instance(
   std::vector<std::pair<std::string, std::shared_ptr<const nlohmann::json>>> files;
   reading_ = cache ? &files : nullptr;
   auto expanded = std::make_shared<nlohmann::json>();
-  const bool ok = expand(spec_in, *expanded, where(), 0);
+  const bool ok = expand(desc_in, *expanded, where(), 0);
   reading_ = nullptr;
   if (!ok) return nullptr;
   expanded_.push_back(expanded);
   if (cache && errors_.size() == errors_before)
-    cache->keep(&spec_in, {owner, expanded,
+    cache->keep(&desc_in, {owner, expanded,
                            std::vector<std::string>(template_chain_.begin() + static_cast<std::ptrdiff_t>(chain_before),
                                                     template_chain_.end()),
                            std::move(files)});
   return expanded;
 }
 
-bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out, const std::string& where, int depth) {
-  if (!spec.contains("template")) {
-    out = spec;
+bool SceneBuilderAccess::expand(const nlohmann::json& desc, nlohmann::json& out, const std::string& where, int depth) {
+  if (!desc.contains("template")) {
+    out = desc;
     return true;
   }
-  if (!spec["template"].is_string()) {
+  if (!desc["template"].is_string()) {
     error(where, "template: expected a template name");
     return false;
   }
@@ -419,7 +419,7 @@ bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out,
     error(where, "templates nest too deep (a template that includes itself?)");
     return false;
   }
-  std::string name = spec["template"];
+  std::string name = desc["template"];
   if (std::find(template_chain_.begin(), template_chain_.end(), name) != template_chain_.end()) {
     std::string cycle;
     for (const std::string& t : template_chain_) cycle += t + " -> ";
@@ -442,27 +442,27 @@ bool SceneBuilderAccess::expand(const nlohmann::json& spec, nlohmann::json& out,
   nlohmann::json expanded;
   if (!expand(*base, expanded, where + " (template " + name + ")", depth + 1)) return false;
   for (const char* k : {"name", "tag", "active", "position", "rotation", "scale"})
-    if (spec.contains(k)) expanded[k] = spec[k];
-  if (!spec.contains("name") && !expanded.contains("name")) expanded["name"] = name;
+    if (desc.contains(k)) expanded[k] = desc[k];
+  if (!desc.contains("name") && !expanded.contains("name")) expanded["name"] = name;
   for (const char* k : {"components", "children"}) {
     // A list that is not one is reported where it is written; the other side still builds.
     if (expanded.contains(k) && !expanded[k].is_array()) {
       error(where + " (template " + name + ")", std::string(k) + ": expected a list");
       expanded.erase(k);
     }
-    if (!spec.contains(k)) continue;
-    if (!spec[k].is_array()) {
+    if (!desc.contains(k)) continue;
+    if (!desc[k].is_array()) {
       error(where, std::string(k) + ": expected a list");
       continue;
     }
     if (!expanded.contains(k)) expanded[k] = nlohmann::json::array();
-    for (auto& c : spec[k]) expanded[k].push_back(c);
+    for (auto& c : desc[k]) expanded[k].push_back(c);
   }
-  if (spec.contains("overrides")) {
+  if (desc.contains("overrides")) {
     if (!expanded.contains("overrides") || !expanded["overrides"].is_object())
       expanded["overrides"] = nlohmann::json::object();
-    if (spec["overrides"].is_object())
-      for (auto it = spec["overrides"].begin(); it != spec["overrides"].end(); ++it)
+    if (desc["overrides"].is_object())
+      for (auto it = desc["overrides"].begin(); it != desc["overrides"].end(); ++it)
         expanded["overrides"][it.key()] = it.value();
     else
       error(where, "overrides: expected an object of path -> values");
@@ -510,19 +510,19 @@ void SceneBuilderAccess::apply_pose(SceneObject* o, const PoseValues& pose, bool
 }
 
 SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_ptr<const nlohmann::json>& owner,
-                                       const nlohmann::json& spec_in, const PathNode* parent_path,
+                                       const nlohmann::json& desc_in, const PathNode* parent_path,
                                        SceneObject* local_root, int depth) {
   // Where a fault is, "file: object path", made only when there is one: a clean load builds
   // thousands of objects and reports nothing.
   auto guessed_where = [&] {
     const std::string above = path_text(parent_path);
     std::string guess = above.empty() ? "" : above + "/";
-    auto n = spec_in.is_object() ? spec_in.find("name") : spec_in.end();
-    guess += spec_in.is_object() && n != spec_in.end() && n->is_string() ? n->get<std::string>() : std::string("?");
+    auto n = desc_in.is_object() ? desc_in.find("name") : desc_in.end();
+    guess += desc_in.is_object() && n != desc_in.end() && n->is_string() ? n->get<std::string>() : std::string("?");
     return file_ + ": " + guess;
   };
-  if (!spec_in.is_object()) {
-    error(guessed_where(), holds_stand_in(spec_in) ? stand_in_message(spec_in) : "expected an object");
+  if (!desc_in.is_object()) {
+    error(guessed_where(), holds_stand_in(desc_in) ? stand_in_message(desc_in) : "expected an object");
     return nullptr;
   }
   if (depth >= kMaxObjectDepth) {
@@ -533,16 +533,16 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
   ChainMark chain_mark(template_chain_);
   // A template instance is expanded into a document of its own, which its subtree points into;
   // anything else is read where it lies.
-  std::shared_ptr<const nlohmann::json> spec_owner = owner;
-  const nlohmann::json* specp = &spec_in;
+  std::shared_ptr<const nlohmann::json> desc_owner = owner;
+  const nlohmann::json* descp = &desc_in;
   // One pass over the keys: the known ones are kept for below, the others reported in order
   // (an instance's from its expansion, after what expanding it reported).
   const nlohmann::json* at[kKeyCount] = {};
   bool unknown = false;
-  auto read_keys = [&](const nlohmann::json& spec) {
+  auto read_keys = [&](const nlohmann::json& desc) {
     std::fill(std::begin(at), std::end(at), nullptr);
     unknown = false;
-    for (auto it = spec.begin(); it != spec.end(); ++it) {
+    for (auto it = desc.begin(); it != desc.end(); ++it) {
       const int k = object_key(it.key());
       if (k < 0)
         unknown = true;
@@ -550,20 +550,20 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
         at[k] = &it.value();
     }
   };
-  read_keys(spec_in);
+  read_keys(desc_in);
   const bool instance = at[kTemplate] != nullptr;
   const nlohmann::json* own_children = at[kChildren];
   if (instance) {
-    std::shared_ptr<const nlohmann::json> expanded = expand_instance(spec_in, owner, guessed_where);
+    std::shared_ptr<const nlohmann::json> expanded = expand_instance(desc_in, owner, guessed_where);
     if (!expanded) return nullptr;
-    specp = expanded.get();
-    spec_owner = std::move(expanded);
-    read_keys(*specp);
+    descp = expanded.get();
+    desc_owner = std::move(expanded);
+    read_keys(*descp);
   }
-  const nlohmann::json& spec = *specp;
-  const bool spec_clean = clean(spec_owner);
+  const nlohmann::json& desc = *descp;
+  const bool desc_clean = clean(desc_owner);
   if (unknown)
-    for (auto it = spec.begin(); it != spec.end(); ++it)
+    for (auto it = desc.begin(); it != desc.end(); ++it)
       if (object_key(it.key()) < 0) error(guessed_where(), "unknown key \"" + it.key() + "\"");
   std::string_view name = "GameObject";
   if (const nlohmann::json* n = at[kName]; !n)
@@ -574,8 +574,8 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
     name = n->get_ref<const std::string&>();
   auto owned = std::make_unique<SceneObject>(engine_, std::string(name));
   SceneObject* o = owned.get();
-  // The spec as written (a template instance re-expands when copied), shared with the document.
-  o->source_ = std::shared_ptr<const nlohmann::json>(owner, &spec_in);
+  // The description as written (a template instance re-expands when copied), shared with the document.
+  o->source_ = std::shared_ptr<const nlohmann::json>(owner, &desc_in);
   o->source_file_ = shared_file_;
   engine_.register_object(std::move(owned));
   o->scene_ = parent ? parent->scene_ : scene_;
@@ -591,15 +591,15 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
   }
   o->refresh_activity();
   built_.emplace_back(o, pending_.size());
-  if (!spec_clean)
-    for (auto it = spec.begin(); it != spec.end(); ++it) {
+  if (!desc_clean)
+    for (auto it = desc.begin(); it != desc.end(); ++it) {
       const std::string_view k = it.key();
       if (k != "components" && k != "children" && holds_stand_in(it.value()))
         error(guessed_where(), it.key() + ": " + stand_in_message(it.value()));
     }
   const PathNode* path = &paths_.emplace_back(PathNode{parent_path, name});
   // The name is the one the object was made with.
-  apply_pose(o, PoseValues{at[kPosition], at[kRotation], at[kScale], at[kTag], nullptr}, spec_clean, guessed_where);
+  apply_pose(o, PoseValues{at[kPosition], at[kRotation], at[kScale], at[kTag], nullptr}, desc_clean, guessed_where);
   if (!local_root || instance) local_root = o;
 
   if (const nlohmann::json* list = at[kComponents]) {
@@ -639,7 +639,7 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
         }
         c->object_ = o;
         o->components_.push_back(std::move(comp));
-        pending_.push_back({c, ti, &cs, nullptr, local_root, path, spec_clean});
+        pending_.push_back({c, ti, &cs, nullptr, local_root, path, desc_clean});
       }
     }
   }
@@ -654,13 +654,13 @@ SceneObject* SceneBuilderAccess::build(SceneObject* parent, const std::shared_pt
       size_t i = 0;
       for (const auto& ch : *children) {
         if (i++ == from_template) template_chain_.resize(chain_mark.size);
-        build(o, spec_owner, ch, path, local_root, depth + 1);
+        build(o, desc_owner, ch, path, local_root, depth + 1);
       }
     }
   }
   if (const nlohmann::json* ov = at[kOverrides]; ov && ov->is_object())
     for (auto it = ov->begin(); it != ov->end(); ++it)
-      overrides_.push_back({o, &it.key(), &it.value(), path, spec_clean});
+      overrides_.push_back({o, &it.key(), &it.value(), path, desc_clean});
   return o;
 }
 
@@ -751,19 +751,19 @@ void SceneBuilderAccess::finish() {
       if (!set) error(fwhere() + "." + key, e);
     };
     if (!p.overridden) {
-      for (auto it = p.spec->begin(); it != p.spec->end(); ++it) set_field(it.key(), it.value());
+      for (auto it = p.desc->begin(); it != p.desc->end(); ++it) set_field(it.key(), it.value());
       continue;
     }
-    // The spec's fields and the overridden ones in one order of names, an override in place of
-    // the spec's own value.
-    auto it = p.spec->begin();
+    // The description's fields and the overridden ones in one order of names, an override in place of
+    // the description's own value.
+    auto it = p.desc->begin();
     auto ov = p.overridden->begin();
-    while (it != p.spec->end() || ov != p.overridden->end()) {
-      if (ov == p.overridden->end() || (it != p.spec->end() && it.key() < ov->first)) {
+    while (it != p.desc->end() || ov != p.overridden->end()) {
+      if (ov == p.overridden->end() || (it != p.desc->end() && it.key() < ov->first)) {
         set_field(it.key(), it.value());
         ++it;
       } else {
-        if (it != p.spec->end() && it.key() == ov->first) ++it;
+        if (it != p.desc->end() && it.key() == ov->first) ++it;
         set_field(ov->first, *ov->second);
         ++ov;
       }
@@ -822,8 +822,8 @@ std::vector<SceneObject*> SceneLoader::build_scene(Engine& engine, Scene& scene,
   SceneBuilderAccess b(engine, &scene, file, errors);
   b.keep_expansions = true;
   const PathNode* top = b.top("");
-  for (const auto& spec : (*doc)["objects"]) {
-    if (SceneObject* o = b.build(nullptr, doc, spec, top, nullptr, 0)) {
+  for (const auto& desc : (*doc)["objects"]) {
+    if (SceneObject* o = b.build(nullptr, doc, desc, top, nullptr, 0)) {
       scene.roots.push_back(o);
       roots.push_back(o);
     }
@@ -833,10 +833,10 @@ std::vector<SceneObject*> SceneLoader::build_scene(Engine& engine, Scene& scene,
 }
 
 SceneObject* SceneLoader::build_object(Engine& engine, Scene* scene, SceneObject* parent,
-                                       const std::shared_ptr<const nlohmann::json>& spec, const std::string& file,
+                                       const std::shared_ptr<const nlohmann::json>& desc, const std::string& file,
                                        std::vector<std::string>& errors) {
   SceneBuilderAccess b(engine, scene, file, errors);
-  SceneObject* o = b.build(parent, spec, *spec, b.top(parent ? parent->path() : ""), nullptr, 0);
+  SceneObject* o = b.build(parent, desc, *desc, b.top(parent ? parent->path() : ""), nullptr, 0);
   if (o && !parent && scene) scene->roots.push_back(o);
   b.finish();
   return o;

@@ -215,7 +215,7 @@ class SceneObject : public Object {
   // whole chains of them), so the world pose of a child is a sum and a world point's local one a
   // difference: the same values as the full formulas, without the quaternion products.
   mutable bool world_plain_ = true;
-  // The spec this object was built from, for copies of live objects: a pointer into the scene or
+  // The description this object was built from, for copies of live objects: a pointer into the scene or
   // template document it came from, which it keeps alive (never a copy of its own subtree).
   std::shared_ptr<const nlohmann::json> source_;
   std::shared_ptr<const std::string> source_file_;
