@@ -481,8 +481,16 @@ std::shared_ptr<Model> load_model_data(const unsigned char* bytes, size_t size, 
     return nullptr;
   }
   const auto length = static_cast<unsigned int>(size);
+  // tinygltf 2.7 counts the BIN chunk's own 8-byte header as buffer data, so a buffer declared up
+  // to 8 bytes longer than its chunk is read past the end of the file: it reads from a copy with
+  // that much zero padding instead.
+  std::vector<unsigned char> padded_glb;
+  if (binary) {
+    padded_glb.assign(bytes, bytes + size);
+    padded_glb.resize(size + 8, 0);
+  }
   bool ok =
-      binary ? loader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes, length, base_dir)
+      binary ? loader.LoadBinaryFromMemory(&gltf, &err, &warn, padded_glb.data(), length, base_dir)
              : loader.LoadASCIIFromString(&gltf, &err, &warn, reinterpret_cast<const char*>(bytes), length, base_dir);
   if (!ok) {
     while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
